@@ -114,9 +114,11 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost, *m_pDesigner);
   m_pDevToolsHost = std::make_unique<DevToolsHostAdapter>(*this);
   m_pDevTools = std::make_unique<CDevTools>(*m_pDevToolsHost, this);
+  m_pCanvasHost = std::make_unique<CanvasHostAdapter>(*this);
+  m_pCanvas = std::make_unique<CFrameCanvas>(*m_pCanvasHost, *this, m_IPEngine);
   m_pViewCommandsHost = std::make_unique<ViewCommandsHostAdapter>(*this);
   m_pViewCommands =
-      std::make_unique<CViewCommands>(*m_pViewCommandsHost, *this, m_Router, std::span<CLibrary>(m_Libraries));
+      std::make_unique<CViewCommands>(*m_pViewCommandsHost, *this, m_Router, m_pCanvas->Libraries());
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
   m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
   m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
@@ -132,14 +134,11 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
       network ? std::move(network) : std::make_unique<CHostInterfaces>());
   m_pIPSystemHost = std::make_unique<IPSystemHostAdapter>(*this);
   m_pIPSystem = std::make_unique<CIPSystemCommands>(
-      *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_PanelServices,
+      *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_pCanvas->PanelServices(),
       IPSystemLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices});
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
-  m_TextureCache.SetLog([this](const QString& line) { AddStatusLine(line); });
-  for (CLibrary& library : m_Libraries)
-    library.SetOwner(this);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
@@ -177,11 +176,7 @@ CMainFrame::~CMainFrame() {
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
   m_pSelection->DropForWindowEnd();  // a panel read for a later turn goes before the image store too
-  if (m_wndView) {
-    m_wndView->SetProject(nullptr);  // before the image store its pictures come from
-    m_wndView->StopClockTimer();
-    m_wndView->SetMainFrame(nullptr);
-  }
+  m_pCanvas->DetachView();
   m_pSelection->m_pCanvasDevice = nullptr;
   m_pSelection->m_pSelectedDevice = nullptr;
   m_pScan->Shutdown();
@@ -203,7 +198,7 @@ bool CMainFrame::Create() {
     return true;
   resize(kWidth, kHeight);
 
-  if (!CreateCanvasView()) {
+  if (!m_pCanvas->CreateCanvasView()) {
     qDebug("Failed to create view window\n");
     return false;
   }
@@ -218,7 +213,7 @@ bool CMainFrame::Create() {
   m_pViewCommands->ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
       m_pSettings->IniPath(), qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
-  m_wndView->StartClockTimer(kClockSeconds);
+  View()->StartClockTimer(kClockSeconds);
   m_pInputActivity->Install();
 
   g_hMainWnd = &m_Poster;
@@ -228,16 +223,16 @@ bool CMainFrame::Create() {
   m_CommandSockets.SetWindow(&m_Poster);
   m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
-  m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
+  View()->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
-  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
-  m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
-  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
-  m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
+  View()->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
+  View()->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
+  View()->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
+  View()->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
   m_pScan->ReadNetworkIdentity();
-  m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_pScan->NetworkScan().OnCommandStep(); });
+  View()->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_pScan->NetworkScan().OnCommandStep(); });
 
   m_Router.AddTarget(&m_CanvasCommands);
   m_Router.AddTarget(&m_FrameCommands);
@@ -326,8 +321,8 @@ private:
 class CMainFrame::DesignerHostAdapter : public IDesignerHost {
 public:
   explicit DesignerHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CChildView* CanvasView() override { return m_frame.m_wndView; }
-  ICanvasHost* CanvasHost() override { return &m_frame; }
+  CChildView* CanvasView() override { return m_frame.View(); }
+  ICanvasHost* CanvasHost() override { return m_frame.m_pCanvas.get(); }
   CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pPanes->m_pLibDeviceView; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   int DetailLogLevel() override { return m_frame.m_bDetailLog; }
@@ -345,8 +340,8 @@ private:
 class CMainFrame::DesignerKeysHostAdapter : public IDesignerKeysHost {
 public:
   explicit DesignerKeysHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CChildView* CanvasView() override { return m_frame.m_wndView; }
-  ICanvasHost* CanvasHost() override { return &m_frame; }
+  CChildView* CanvasView() override { return m_frame.View(); }
+  ICanvasHost* CanvasHost() override { return m_frame.m_pCanvas.get(); }
   bool HasProject() override { return m_frame.m_pProject != nullptr; }
   void OnCanvasSelectionChanged() override {
     if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
@@ -374,7 +369,7 @@ private:
 class CMainFrame::FrameBarsHostAdapter : public IFrameBarsHost {
 public:
   explicit FrameBarsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  CChildView* CanvasView() override { return m_frame.View(); }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   int CreateControl(CreateControlRecord& record) override { return m_frame.m_pCustomize->OnCreateControl(record); }
   void OnRibbonContextMenu(const QPoint& globalPos) override { m_frame.m_pCustomize->OnRibbonContextMenu(globalPos); }
@@ -390,7 +385,7 @@ private:
 class CMainFrame::ViewCommandsHostAdapter : public IViewCommandsHost {
 public:
   explicit ViewCommandsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  CChildView* CanvasView() override { return m_frame.View(); }
   int Zoom() override { return m_frame.m_pBars->Zoom(); }
   int FitToWindow() override { return m_frame.m_pBars->FitToWindow(); }
   void SetZoom(int percent, bool apply) override { m_frame.m_pBars->SetZoom(percent, apply); }
@@ -468,18 +463,6 @@ void CMainFrame::FormProjectPaths() {
   g_strPackFolder = folders.packFolder;
 }
 
-bool CMainFrame::CreateCanvasView() {
-  m_wndView = new CChildView(this);
-  // The canvas is the reference the libraries draw their previews for.
-  for (CLibrary& library : m_Libraries)
-    library.SetPreviewWindow(m_wndView);
-  m_wndView->SetMainFrame(this);
-  m_wndView->LoadPictures(qxms::ResourceFolder());
-  setCentralWidget(m_wndView);
-  setFocusProxy(m_wndView);  // the keyboard focus of the window goes to the canvas
-  return true;
-}
-
 void CMainFrame::UpdateTitle() {
   setWindowTitle(QString::asprintf(kTitleFormat, kVersion));
 }
@@ -535,8 +518,8 @@ bool CMainFrame::SaveStatusLog() {
 
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   // No touch may reach a deleted device through the panel it controls.
-  if (m_wndView)
-    m_wndView->ReleaseProjectOf(device);
+  if (CChildView* view = View())
+    view->ReleaseProjectOf(device);
   if (m_pPanes->m_pPropertiesView)
     m_pPanes->m_pPropertiesView->Host().ForgetObject(device);
   m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
@@ -584,15 +567,6 @@ void CMainFrame::showEvent(QShowEvent* e) {
   }
 }
 
-void CMainFrame::OnProjectClockTick() {
-  if (m_pProject)
-    m_pProject->OnTimeTick();
-}
-
-void CMainFrame::ShowCanvasMessage(const QString& text) {
-  qxms::AppMessageBox(text, qxms::MB_OK | qxms::MB_ICONINFORMATION, this);
-}
-
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
   m_ControllerLink.OnControllerData();
   return 1;
@@ -631,12 +605,6 @@ CSDevice* CMainFrame::LinkedDevice() const {
   return m_pSelection->m_pCanvasDevice ? m_pSelection->m_pCanvasDevice : m_pSelection->m_pSelectedDevice;
 }
 
-void CMainFrame::InvalidateCanvas() {
-  // The canvas paints in the scroll area's viewport: the view's own update would not reach it.
-  if (m_wndView)
-    m_wndView->viewport()->update();
-}
-
 void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {
   if (device)
     device->OnDataReceived(reinterpret_cast<const uint8_t*>(bytes), count);
@@ -658,13 +626,6 @@ std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& d
 
 // --- firmware delivery
 
-void CMainFrame::OnWaitTimer() {
-  if (m_IPEngine.OnWaitTimer() || m_pFirmware->Upload().OnWaitTick())
-    return;
-  KillTimerByKind(CIPCommandEngine::kTimerWait);
-  m_IPEngine.WaitSeconds = 0;
-}
-
 void CMainFrame::PostStatusLine(const QString& line) {
   // Dropped with the window when it goes first.
   QMetaObject::invokeMethod(this, [this, line] { AddStatusLineTimed(line); }, Qt::QueuedConnection);
@@ -675,8 +636,8 @@ void CMainFrame::PostStatusLine(const QString& line) {
 class CMainFrame::FirmwareDeliveryHostAdapter : public IFirmwareDeliveryHost {
 public:
   explicit FirmwareDeliveryHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
   void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
   ILoadingDialog* FirmwareLoadingDialog() override {
     for (CSDevice* device :
@@ -690,9 +651,58 @@ public:
   QWidget* DialogParent() override { return &m_frame; }
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
   int RequestNextPreview(CSDevice& sw) override { return m_frame.m_pIPSystem->IPSwitcher().RequestNextPreview(sw); }
-  ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
+  ESTextureCache& TextureCache() override { return m_frame.m_pCanvas->TextureCache(); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// --- the canvas (canvas/framecanvas.h)
+
+// What the canvas asks of the window: the timer jobs' owners, the zoom control, the designer, the
+// selection, the previews and the log.
+class CMainFrame::CanvasHostAdapter : public IFrameCanvasHost {
+public:
+  explicit CanvasHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void OnScanTimer() override { m_frame.m_pScan->NetworkScan().OnScanTimer(); }
+  void OnPreviewTimer() override { m_frame.m_pFirmware->Previews().OnPreviewTimer(); }
+  void StepSwitcherDownload() override { m_frame.m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
+  bool StepFirmwareUpload() override { return m_frame.m_pFirmware->Upload().OnWaitTick(); }
+  void OnProjectClockTick() override {
+    if (m_frame.m_pProject)
+      m_frame.m_pProject->OnTimeTick();
+  }
+  bool HasWindow() override { return m_frame.m_bFrameReady != 0; }
+  bool IsNetworkMode() override { return m_frame.m_pScan->m_bLanControl != 0; }
+  void SetZoom(int percent, bool apply) override { m_frame.m_pBars->SetZoom(percent, apply); }
+  void SetFitToWindow(int fit, bool apply) override { m_frame.m_pBars->SetFitToWindow(fit, apply); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override {
+    m_frame.m_pDesigner->PushUndoCommand(std::move(record));
+  }
+  void LogButtonPressed(const QString& element) override { m_frame.m_pDesigner->LogButtonPressed(element); }
+  void OnProjectReleased(CDeviceProject* project) override { m_frame.m_pDesigner->OnProjectReleased(project); }
+  CElement* GetSelectedElement() override { return m_frame.m_pDesigner->m_pSelectedElement; }
+  int GetEditMode() override { return m_frame.m_pDesigner->m_nEditMode; }
+  void SetEditMode(int mode, bool showProperties) override { m_frame.m_pDesigner->SetEditMode(mode, showProperties); }
+  void ShowElementMenu(int x, int y) override { m_frame.m_pDesigner->ShowElementMenu(x, y); }
+  void OnCanvasHook(CElement* element, bool notify) override { m_frame.m_pDesigner->OnCanvasHook(element, notify); }
+  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override {
+    return m_frame.m_pSelection->HoldPanelPress(project, std::move(press));
+  }
+  void ShowObjectProperties(CSDevice* device) override { m_frame.m_pSelection->ShowObjectProperties(device); }
+  void SelectIPReceiver(IPReceiverInfo* record) override { m_frame.SelectIPReceiver(record, true, false); }
+  IODeviceInfo* SelectedSwitcherOutput() override { return m_frame.m_pSelection->m_pSelectedPort; }
+  void SelectSwitcherOutput(IODeviceInfo* output, bool force) override {
+    m_frame.SelectSwitcherOutput(output, force);
+  }
+  CSDevice* NV540DecoderAt(int index) override { return m_frame.DecoderAt(index); }
+  bool IsPreviewRunning() override { return m_frame.m_pFirmware->Previews().IsRunning(); }
+  void StartPreview() override { m_frame.StartPreview(); }
+  void StopPreview() override { m_frame.StopPreview(); }
 
 private:
   CMainFrame& m_frame;
@@ -751,7 +761,7 @@ public:
   explicit SelectionHostAdapter(CMainFrame& frame) : m_frame(frame) {}
   CPropertiesView* PropertiesView() override { return m_frame.m_pPanes->m_pPropertiesView; }
   void FitPropertiesPane() override { m_frame.m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES); }
-  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  CChildView* CanvasView() override { return m_frame.View(); }
   CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
   void ShowEveryDeviceCategory() override {
     if (CSProjectView* view = m_frame.m_pPanes->m_pProjectView; view && view->ContentWindow())
@@ -802,8 +812,8 @@ public:
                        const std::function<QString()>& line) override {
     m_frame.WriteSourceLine(kind, source, label, noun, line);
   }
-  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
   void ShowPropertiesPage(int page, void* object) override { m_frame.m_pSelection->ShowPropertiesPage(page, object); }
   void RefreshAllDevices(int kind, int index) override { m_frame.m_pPanes->RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
@@ -817,16 +827,6 @@ public:
 private:
   CMainFrame& m_frame;
 };
-
-void CMainFrame::AddTimer(int kind, double seconds) {
-  if (m_wndView)
-    m_wndView->Timers().AddTimer(nullptr, seconds, kind);
-}
-
-void CMainFrame::KillTimerByKind(int kind) {
-  if (m_wndView)
-    m_wndView->Timers().KillTimerByKind(kind);
-}
 
 bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
   if (!device)
@@ -876,8 +876,8 @@ public:
   }
   void SaveStatusLog() override { m_frame.SaveStatusLog(); }
   int VerboseLevel() override { return m_frame.m_bDetailLog; }
-  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
   IDeviceHost* DeviceOwner() override { return &m_frame; }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override {
     m_frame.CloseScanLinks(keepConfiguration, allSlots);
@@ -943,8 +943,8 @@ void CMainFrame::StartDirectConnection() {
 void CMainFrame::OnScanRunning(bool running) {
   // The scan's end shows its switcher's panel: its memory is made while the scan waits for
   // replies, a second in.
-  if (running && m_wndView)
-    QTimer::singleShot(kPanelMemoryAheadMs, m_wndView, [view = m_wndView] { view->MakePanelMemoryAhead(); });
+  if (CChildView* view = View(); running && view)
+    QTimer::singleShot(kPanelMemoryAheadMs, view, [view] { view->MakePanelMemoryAhead(); });
 }
 
 void CMainFrame::RunScanDialogModal(CDialogNetScan& dialog) {
@@ -992,12 +992,12 @@ public:
   CControllerView* IPSystemView() override { return m_frame.m_pPanes->m_pControllerView; }
   void RefreshProjectView() override { m_frame.m_pPanes->RefreshProjectView(); }
   int FillControllerCombo(IComboList* combo) override { return m_frame.m_pPanes->FillControllerCombo(combo); }
-  ISwitcherPanelLogic* PanelLogic() override { return m_frame.m_pPanelLogic; }
+  ISwitcherPanelLogic* PanelLogic() override { return m_frame.m_pCanvas->m_pPanelLogic; }
   QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
   void SaveStatusLog() override { m_frame.SaveStatusLog(); }
-  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
 
 private:
   CMainFrame& m_frame;

@@ -5,13 +5,13 @@
 // call it by name.
 #pragma once
 
+#include "app/canvas/framecanvas.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
 #include "app/devtools/devtools.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
 #include "app/firmware/firmwaredelivery.h"
-#include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/ipsystem/ipsystemcommands.h"
@@ -43,10 +43,6 @@
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "platform/turnwait.h"
-#include "project/childview.h"
-#include "project/estexture.h"
-#include "project/library.h"
-#include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -83,8 +79,7 @@ class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IControllerLinkHost,
                    public IStatusCommands,
-                   public ISProjectOwner,
-                   public ICanvasHost {
+                   public ISProjectOwner {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -131,22 +126,10 @@ public:
 
   void UpdateTitle() override;
 
-  // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
-  CChildView* View() const { return m_wndView; }
-  void OnCommandTimer() override { m_IPEngine.OnCommandTimer(); }
-  void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
-  // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
-  void OnWaitTimer() override;
-  void OnScanTimer() override { m_pScan->NetworkScan().OnScanTimer(); }
-  void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
-  void OnSwitcherLoadTimer() override { m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
-  void OnProjectClockTick() override;
-  void OnCanvasZoomChanged(int zoom) override { m_pBars->SetZoom(zoom, false); }
-  bool IsNetworkMode() const override { return m_pScan->m_bLanControl != 0; }
-  void ShowCanvasMessage(const QString& text) override;
-  // The zoom control's state; `apply` passes a change on to the canvas.
-  void SetZoom(int percent, bool apply) override { m_pBars->SetZoom(percent, apply); }
-  void SetFitToWindow(int fit, bool apply) override { m_pBars->SetFitToWindow(fit, apply); }
+  // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
+  //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
+  CFrameCanvas& Canvas() { return *m_pCanvas; }
+  CChildView* View() const { return m_pCanvas->View(); }
 
   // --- ribbon, status bar, zoom control and the print-preview hook (ribbon/framebars.h)
   CFrameBars& Bars() { return *m_pBars; }
@@ -163,9 +146,6 @@ public:
   std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
   std::unique_ptr<CCommandBarCustomize> m_pCustomize;
 
-  // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
-  bool IsCanvasOwner() const override { return m_bCanvasOwner; }
-  bool m_bCanvasOwner = true;
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
@@ -180,7 +160,7 @@ public:
   }
   void RefreshProjectView() override { m_pPanes->RefreshProjectView(); }
   void RefreshIPSwitcher() override { m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
-  void InvalidateCanvas() override;
+  void InvalidateCanvas() override { m_pCanvas->InvalidateCanvas(); }
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_pIPSystem->IPSwitcher(); }
@@ -202,7 +182,7 @@ public:
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
-  void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
+  void StartLinkTimer(double seconds) override { m_pCanvas->AddTimer(kTimerKindControllerLink, seconds); }
 
   // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
   //     firmware delivery's (firmware/firmwaredelivery.h)
@@ -222,21 +202,16 @@ public:
     return m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
   }
   void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
-  ESTextureCache& TextureCache() { return m_TextureCache; }
-  CLibrary& Library(int i) { return m_Libraries[i]; }
   // Any thread: a worker's log line, appended with a time stamp on the UI thread.
   void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
   void ShowWaitDialog(int unused, int seconds) override;
-  void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
+  void StopLinkTimer() override { m_pCanvas->KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, its wait dialog and the IP Receivers and IP
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
   COverIPRing& OverIP() { return *m_pOverIP; }
   CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
-  // The canvas's owner-less timers.
-  void AddTimer(int kind, double seconds);
-  void KillTimerByKind(int kind);
   void RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) {
@@ -260,13 +235,6 @@ public:
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
 
-  // --- the designer's undo history (designer/designer.h)
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_pDesigner->PushUndoCommand(std::move(record)); }
-
-  // --- the emulator's action log (designer/emulatorlog.cpp)
-  void LogButtonPressed(const QString& name) override { m_pDesigner->LogButtonPressed(name); }
-  ESTextureCache* ImageStore() override { return &m_TextureCache; }
-
   // --- selection and Properties routing (selection/selectionrouting.h): one selection for the
   //     whole program decides what Properties shows and which device link is open, and brings
   //     a device's panel onto the canvas; the window forwards what its interfaces are asked
@@ -277,17 +245,7 @@ public:
   // The field being typed in the Properties pane is judged whole, the focus left where it is.
   void TakeTypedField() override { m_pSelection->TakeTypedField(); }
   void OnProjectNodeChanged(void*) {}
-  // --- what the canvas's live panel asks of the window
-  bool HasWindow() const override { return m_bFrameReady != 0; }
-  // The switcher panel logic the devices drive their panels through (tests may put a fake).
-  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
-  ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
-  void OnProjectReleased(CDeviceProject* project) override { m_pDesigner->OnProjectReleased(project); }
-  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override {
-    return m_pSelection->HoldPanelPress(project, std::move(press));
-  }
-  CElement* GetSelectedElement() const override { return m_pDesigner->m_pSelectedElement; }
-  int GetEditMode() const override { return m_pDesigner->m_nEditMode; }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pCanvas->SwitcherPanelLogic(); }
 
   // --- the IP system (ipsystem/ipsystemcommands.h): the IP switcher model with the scan
   //     switchers, the IP matrix commands, the edited switcher's files and its download, the IP
@@ -394,9 +352,6 @@ public:
   class DesignerHostAdapter;
   std::unique_ptr<DesignerHostAdapter> m_pDesignerHost;
   std::unique_ptr<CDesigner> m_pDesigner;
-  void SetEditMode(int mode, bool showProperties) override { m_pDesigner->SetEditMode(mode, showProperties); }
-  void OnCanvasHook(CElement* element, bool notify) override { m_pDesigner->OnCanvasHook(element, notify); }
-  void ShowElementMenu(int x, int y) override { m_pDesigner->ShowElementMenu(x, y); }
 
   // --- the developer file utilities, cursors and helpers (devtools/devtools.h)
   CDevTools& DevTools() { return *m_pDevTools; }
@@ -444,7 +399,6 @@ private:
   // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
   // and sends what the controller link still holds before the window goes.
   void CloseDeviceLinks();
-  bool CreateCanvasView();
   void FormProjectPaths();
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
@@ -467,8 +421,8 @@ private:
     void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
     void BeginRescan() override;
     void EndRescan() override;
-    void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
-    void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
+    void StartRescanTimer(double seconds) override { m_frame.m_pCanvas->AddTimer(rescan::kTimerKind, seconds); }
+    void StopRescanTimer() override { m_frame.m_pCanvas->KillTimerByKind(rescan::kTimerKind); }
     void OnRescanFound(CSDevice* device) override;
     QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
     void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
@@ -503,17 +457,14 @@ private:
   CIPCommandEngine& m_IPEngine;
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
-  CChildView* m_wndView = nullptr;  // the canvas; a child of this window
   // The scan and connections (made in the constructor): they go before the ring and its sockets.
   class ScanHostAdapter;
   std::unique_ptr<ScanHostAdapter> m_pScanHost;
   std::unique_ptr<CScanConnections> m_pScan;
-  CFramePanelServices m_PanelServices{*this};
-  CSwitcherPanelLogic m_SwitcherPanel{&m_PanelServices, &m_PanelServices};
-  ESTextureCache m_TextureCache;
-  // The element libraries, drawing with the texture cache above; the first is the current one.
-  CLibrary m_Libraries[2];
-  CLibrary* m_pCurrentLibrary = &m_Libraries[0];
+  // The canvas (made in the constructor, its view in Create()): it goes before the scan.
+  class CanvasHostAdapter;
+  std::unique_ptr<CanvasHostAdapter> m_pCanvasHost;
+  std::unique_ptr<CFrameCanvas> m_pCanvas;
   std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
   std::unique_ptr<CFirmwareDelivery> m_pFirmware;
   RescanHostAdapter m_RescanHost{*this};

@@ -72,7 +72,7 @@ protected:
     ReloadComPortTable();
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     logic = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
-    frame->m_pPanelLogic = logic.get();
+    frame->Canvas().m_pPanelLogic = logic.get();
     ASSERT_TRUE(frame->Create());
     frame->StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -55,8 +55,8 @@ protected:
   void SetUp() override {
     qxms::ResetFolders();
     ASSERT_TRUE(frame.Create());
-    frame.m_bCanvasOwner = false;
-    auto project = std::make_unique<CDeviceProject>(nullptr, &frame);
+    frame.Canvas().m_bCanvasOwner = false;
+    auto project = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
     shown = project.get();
     frame.View()->SetProject(std::move(project));
     ASSERT_TRUE(shown->LoadJson(panelfixture::ProjectRoot(), 0, false));
@@ -67,7 +67,7 @@ protected:
   CElement* Find(const char* name) { return shown->FindElement(name, "Main_Page", QString(), QString()); }
   void Select(CElement* e) {
     frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
-    frame.OnCanvasHook(e, true);
+    frame.Canvas().OnCanvasHook(e, true);
   }
   MenuState State(int id) {
     CCmdUI ui(id, nullptr);
@@ -296,11 +296,11 @@ TEST_F(DesignerTest, EmulationOnAndOffAndCancellingTheTool) {
   frame.Designer().ToggleEmulation();
   EXPECT_EQ(frame.Designer().m_bEmulation, 0);
   frame.View()->SetTool(5, false);
-  frame.SetEditMode(CDesigner::kEditModePage, false);
+  frame.Canvas().SetEditMode(CDesigner::kEditModePage, false);
   EXPECT_EQ(frame.View()->GetTool(), 0);
-  frame.SetEditMode(3, false);
+  frame.Canvas().SetEditMode(3, false);
   EXPECT_EQ(frame.Designer().m_nPrevEditMode, CDesigner::kEditModePage);
-  frame.SetEditMode(4, false);
+  frame.Canvas().SetEditMode(4, false);
   EXPECT_EQ(frame.Designer().m_nPrevEditMode, CDesigner::kEditModePage);  // 3 is not remembered
 }
 

@@ -68,8 +68,8 @@ protected:
     qxms::ResetFolders();
     qxms::SetClock(&clock);
     ASSERT_TRUE(frame.Create());
-    frame.m_bCanvasOwner = false;
-    auto project = std::make_unique<CDeviceProject>(nullptr, &frame);
+    frame.Canvas().m_bCanvasOwner = false;
+    auto project = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
     shown = project.get();
     frame.View()->SetProject(std::move(project));
     ASSERT_TRUE(shown->LoadJson(panelfixture::ProjectRoot(), 0, false));

@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  frame.m_bCanvasOwner = false;
+  frame.Canvas().m_bCanvasOwner = false;
   frame.resize(1400, 850);
   frame.show();
-  auto owned = std::make_unique<CDeviceProject>(nullptr, &frame);
+  auto owned = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
   CDeviceProject* project = owned.get();
   frame.View()->SetProject(std::move(owned));
   if (!project->LoadJson(panelfixture::ProjectRoot(), 0, false))
@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
     }
   frame.View()->SetTool(8, false);
   frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
-  frame.OnCanvasHook(selected, true);
+  frame.Canvas().OnCanvasHook(selected, true);
   frame.View()->viewport()->update();
   QTest::qWait(300);
   if (selected) {
     const PanelRect r = selected->GetVisibleRect();
     const CanvasRect& d = frame.View()->Layout().display;
     const int zoom = frame.View()->Zoom();
-    frame.ShowElementMenu(d.left + (r.left + r.right) / 2 * zoom / 100, d.top + (r.top + r.bottom) / 2 * zoom / 100);
+    frame.Canvas().ShowElementMenu(d.left + (r.left + r.right) / 2 * zoom / 100, d.top + (r.top + r.bottom) / 2 * zoom / 100);
   }
   QTest::qWait(500);
   const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));

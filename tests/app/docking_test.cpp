@@ -1352,7 +1352,7 @@ TEST_F(Docking, ACancelledSwitcherQuestionOrAFailedCreationWritesNothing) {
     RefusingFrame f;
     ASSERT_TRUE(f.Create());
     f.show();
-    f.PushUndoCommand(std::make_unique<CUndoRecord>());
+    f.Canvas().PushUndoCommand(std::make_unique<CUndoRecord>());
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.Designer().m_UndoHistory.UndoCount(), 1u);

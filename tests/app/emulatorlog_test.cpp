@@ -27,8 +27,8 @@ TEST_F(EmulatorLogTest, LinesAsExactText) {
     std::function<void()> log;
     const char* line;
   } cases[] = {
-      {[&] { frame.LogButtonPressed(QStringLiteral("Btn1")); }, "Device:\"Rack\" Pressed Button:\"Btn1\"\r\n"},
-      {[&] { frame.LogButtonPressed(QString()); }, "Device:\"Rack\" Pressed Button:\"\"\r\n"},
+      {[&] { frame.Canvas().LogButtonPressed(QStringLiteral("Btn1")); }, "Device:\"Rack\" Pressed Button:\"Btn1\"\r\n"},
+      {[&] { frame.Canvas().LogButtonPressed(QString()); }, "Device:\"Rack\" Pressed Button:\"\"\r\n"},
       {[&] { frame.Designer().LogSliderMoved(QStringLiteral("Vol"), QStringLiteral("42")); },
        "Device:\"Rack\" Move Slider:\"Vol\" to Value:42\r\n"},
       {[&] { frame.Designer().LogImagePressed(QStringLiteral("Map"), 12, 340); }, "Device:\"Rack\" Pressed Image:\"Map\" at 12-340\r\n"},
@@ -48,7 +48,7 @@ TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
   for (const auto& [detail, withDevice] : {std::pair{0, true}, {-1, true}, {1, false}}) {
     frame.m_bDetailLog = detail;
     frame.Selection().m_pCanvasDevice = withDevice ? &device : nullptr;
-    frame.LogButtonPressed(QStringLiteral("Btn1"));
+    frame.Canvas().LogButtonPressed(QStringLiteral("Btn1"));
     frame.Designer().LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
     frame.Designer().LogImagePressed(QStringLiteral("I"), 1, 2);
     frame.Designer().LogImageReleased(QStringLiteral("I"), 1, 2);
@@ -69,7 +69,7 @@ TEST_F(EmulatorLogTest, UndoForwardsKeepSixtyFour) {
   int deleted = 0;
   EXPECT_EQ(frame.Designer().m_UndoHistory.Limit(), CDesigner::kUndoDepth);
   for (int i = 0; i < 65; ++i)
-    frame.PushUndoCommand(std::make_unique<CountedRecord>(&deleted));
+    frame.Canvas().PushUndoCommand(std::make_unique<CountedRecord>(&deleted));
   EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 64u);
   EXPECT_EQ(deleted, 1);
   frame.Designer().UndoEdit();

@@ -190,8 +190,8 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        nullptr},
       {"library export", Path("export.ldx"),
        [&] {
-         frame.Library(0).AddTab(big);
-         ASSERT_TRUE(frame.Library(0).Save(Path("lib0.json")));
+         frame.Canvas().Library(0).AddTab(big);
+         ASSERT_TRUE(frame.Canvas().Library(0).Save(Path("lib0.json")));
          prompts.files = {Path("export.ldx")};
          prompts.answers = {qxms::IDYES};  // the dialog's replace question
        },

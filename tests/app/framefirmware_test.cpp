@@ -107,7 +107,7 @@ TEST_F(FrameTftp, VideoFirmwareUploadRunsInTheLoadingDialog) {
   QTimer::singleShot(0, [&] {
     const auto end = Clock::now() + std::chrono::seconds(4);
     while (frame.Firmware().Upload().TransferTicks() != 0 && Clock::now() < end) {
-      frame.OnWaitTimer();
+      frame.Canvas().OnWaitTimer();
       if (!savedMid && dlg->m_nProgress >= 50) {
         EXPECT_EQ(dlg->m_strStatus, QStringLiteral("Loading... (%1%)").arg(dlg->m_nProgress));
         SaveShot(*dlg, "video_upload_loading");
@@ -142,19 +142,19 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   frame.Selection().m_pCanvasObject = &sw;
 
   frame.StartPreview();
-  frame.OnPreviewTimer();
+  frame.Canvas().OnPreviewTimer();
   const int channel = sw.m_Inputs[0]->m_nSystemId;
   ASSERT_TRUE(frame.m_StatusLog.Text().contains(QString::asprintf("Preview 7 ch-%d Requested.", channel)));
   unit.ParsePreviewAddress(KIND_NV540ENC, static_cast<uint32_t>(channel),
                            "ASPEED preview image is being generated at: 127.0.35.2");
   ASSERT_EQ(frame.Firmware().Previews().Step(7), 1);
   for (int tick = 0; tick < 20; ++tick)
-    frame.OnPreviewTimer();
+    frame.Canvas().OnPreviewTimer();
   ASSERT_EQ(frame.Firmware().Previews().Step(7), 21);
 
   const QString texture = QString::asprintf("ImagePreviewInput_%d.bmp", channel);
   const auto end = Clock::now() + std::chrono::seconds(4);
-  const ESTexture* picture = frame.TextureCache().Find(texture);
+  const ESTexture* picture = frame.Canvas().TextureCache().Find(texture);
   while (!picture->HasImage() && Clock::now() < end)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);  // the posted 6310
   ASSERT_TRUE(picture->HasImage());

@@ -126,7 +126,7 @@ protected:
         return;
       }
       if (DownloadTimerRuns()) {
-        frame.OnSwitcherLoadTimer();
+        frame.Canvas().OnSwitcherLoadTimer();
         return;
       }
       if (!d->GetDlgItem(CDialogSwitcherLoading::IDC_START_LOAD)->isEnabled())

@@ -77,10 +77,10 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
     engine.ReceiverCount = 1;
     engine.QueueIPCommand("127.0.0.2", iptv::kGetDeviceName, {}, {}, {});
     engine.QueueIPCommand("127.0.0.2", iptv::kGetIpAddress, {}, {}, {});
-    frame.OnCommandTimer();  // starts the command sockets and sends the first request
+    frame.Canvas().OnCommandTimer();  // starts the command sockets and sends the first request
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.Receivers[0].Name == "Lobby"; }, 4000))
         << frame.m_StatusLog.Text().toStdString();
-    frame.OnCommandTimer();
+    frame.Canvas().OnCommandTimer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.Receivers[0].Netmask.isEmpty(); }, 4000));
     EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
     EXPECT_TRUE(frame.m_StatusLog.Text().contains("R << (127.0.0.2) Device Name:Lobby\r\n"));
@@ -129,7 +129,7 @@ TEST(FrameNetwork, AWaitTickWithNothingToServeStopsItsTimer) {
   TempHome home;
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
-  frame.AddTimer(CIPCommandEngine::kTimerWait, 1.0);
+  frame.Canvas().AddTimer(CIPCommandEngine::kTimerWait, 1.0);
   const int slot = SlotOfKind(frame, CIPCommandEngine::kTimerWait);
   ASSERT_NE(slot, 0);
   frame.View()->Timers().Tick(slot + 1);
@@ -169,16 +169,16 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       shown.push_back(engine.WaitSeconds);
     }
-    frame.OnCommandTimer();  // paused while the dialog runs
-    frame.OnWaitTimer();     // one second of the countdown
+    frame.Canvas().OnCommandTimer();  // paused while the dialog runs
+    frame.Canvas().OnWaitTimer();     // one second of the countdown
     lastSeconds = engine.WaitSeconds;
   });
   stepper.start(1);
-  frame.OnCommandTimer();
-  frame.OnCommandTimer();
+  frame.Canvas().OnCommandTimer();
+  frame.Canvas().OnCommandTimer();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a hang guard
   while (shown.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    frame.OnCommandTimer();
+    frame.Canvas().OnCommandTimer();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   while (frame.OverIP().WaitDialogShown() && std::chrono::steady_clock::now() < deadline)

@@ -97,7 +97,7 @@ public:
         dialog.OnStop();
         break;
       }
-      OnScanTimer();
+      Canvas().OnScanTimer();
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
       if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
@@ -125,10 +125,10 @@ public:
   ShotFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   void RunScanDialogModal(CDialogNetScan& dialog) override {
     QTimer::singleShot(0, &dialog, [&] {
-      KillTimerByKind(scan::kTimerKindScan);
+      Canvas().KillTimerByKind(scan::kTimerKindScan);
       const auto end = std::chrono::steady_clock::now() + kHangGuard;
       for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
-        OnScanTimer();
+        Canvas().OnScanTimer();
         QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
         if (pass == 300) {
           QCoreApplication::processEvents();
@@ -397,7 +397,7 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
     EXPECT_TRUE(frame.m_FoundDevices.empty());
     EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_EQ(Checks(frame), c.afterCommand);
-    EXPECT_FALSE(frame.IsNetworkMode());
+    EXPECT_FALSE(frame.Canvas().IsNetworkMode());
     // The update pass marks the buttons and enables the shared handler's items.
     usb->setEnabled(false);
     frame.Router().RunUpdatePass();
@@ -412,7 +412,7 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
   frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
-  EXPECT_TRUE(frame.IsNetworkMode());
+  EXPECT_TRUE(frame.Canvas().IsNetworkMode());
   EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
 }
 
@@ -650,7 +650,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
     visible = shown->isVisible();
     ticksAtStart = frame.Scan().NetworkScan().m_nScanTicks;
     standingAtStart = probe.StandingWorkers();
-    frame.KillTimerByKind(scan::kTimerKindScan);
+    frame.Canvas().KillTimerByKind(scan::kTimerKindScan);
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < end) {
       frame.Scan().NetworkScan().OnScanTimer();

@@ -353,7 +353,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     frame.IPEngine().QueueIPCommand("127.000.000.002", iptv::kGetGroupId, QString(), QString(), QString());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
     while (frame.Panes().TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
-      frame.OnCommandTimer();
+      frame.Canvas().OnCommandTimer();
       QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -442,7 +442,7 @@ bool Pump(CMainFrame& frame, Done done) {
     // awaited the ticks keep the program's pace, so a loaded machine's slow unit is not
     // declared silent after a few milliseconds.
     if (Clock::now() >= next) {
-      frame.OnCommandTimer();
+      frame.Canvas().OnCommandTimer();
       next = Clock::now() + (frame.IPEngine().SetChangeAwaited()
                                  ? std::chrono::milliseconds(qRound(CIPCommandEngine::kSchedulerPeriodSeconds * 1000))
                                  : std::chrono::milliseconds(2));
@@ -642,7 +642,7 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     // A request's connects end on the command sockets' worker, well within the 300 ms the
     // program leaves between two ticks: each tick here waits for them.
     auto tick = [&] {
-      frame.OnCommandTimer();
+      frame.Canvas().OnCommandTimer();
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
       for (;;) {
         QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());

@@ -73,7 +73,7 @@ protected:
     ReloadComPortTable();
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
-    frame->m_pPanelLogic = counting.get();
+    frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     frame->StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor(

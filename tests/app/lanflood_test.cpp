@@ -153,7 +153,7 @@ protected:
     CIPCommandEngine& engine = frame.IPEngine();
     engine.Receivers[0].IPAddress = "127.0.66.2";
     engine.ReceiverCount = 1;
-    frame.OnCommandTimer();  // starts the command sockets
+    frame.Canvas().OnCommandTimer();  // starts the command sockets
     RunFor(200ms);           // the window settles: panes laid out and painted once
   }
   // The real unit: one reply per connection, as units answer requests; false when it could

@@ -45,7 +45,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
   {
     FakeSwitcherPanelLogic logic;  // outlives the window, which asks it as its panels go
     CMainFrame frame(std::make_unique<LoopbackNetwork>());
-    frame.m_pPanelLogic = &logic;
+    frame.Canvas().m_pPanelLogic = &logic;
     ASSERT_TRUE(frame.Create());
     frame.StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, kStartMs))
@@ -93,7 +93,7 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   // The scheduler's ticks, driven: each sends the next request; replies come as messages.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        frame.OnCommandTimer();
+        frame.Canvas().OnCommandTimer();
         return engine.QueuedCount() == 0 && engine.RxReadMask == 0;
       },
       kStartMs))

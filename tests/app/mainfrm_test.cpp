@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   EXPECT_EQ(f.Panes().GetCanvasObject(), nullptr);
   EXPECT_TRUE(f.m_strProjectPath.isEmpty());
   EXPECT_TRUE(f.m_StatusLog.Text().isEmpty());
-  EXPECT_TRUE(f.IsCanvasOwner());
+  EXPECT_TRUE(f.Canvas().IsCanvasOwner());
   ASSERT_NE(f.m_pProject, nullptr);
   EXPECT_EQ(f.m_pProject->m_strName, QStringLiteral("New CS Project"));
   EXPECT_EQ(f.m_pProject->m_pOwner, &f);
@@ -90,7 +90,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
 TEST_F(MainFrameTest, CanvasMessagesCarryTheApplicationsName) {
   FakePrompts prompts;
   CMainFrame f;
-  f.ShowCanvasMessage(QStringLiteral("Snapshot"));
+  f.Canvas().ShowCanvasMessage(QStringLiteral("Snapshot"));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].caption, QStringLiteral("Varnak Corvane"));
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Snapshot"));
@@ -348,7 +348,7 @@ TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
   ASSERT_TRUE(f.Create());
   ASSERT_NE(f.View(), nullptr);
   EXPECT_EQ(f.centralWidget(), f.View());
-  EXPECT_EQ(f.View()->MainFrame(), static_cast<ICanvasHost*>(&f));
+  EXPECT_EQ(f.View()->MainFrame(), static_cast<ICanvasHost*>(&f.Canvas()));
   EXPECT_TRUE(f.View()->Timers().IsClockTimerRunning());
   f.View()->Timers().Tick(CTimerService::kClockTimerId);
   EXPECT_EQ(f.m_pProject->m_nTickCount, 1);
@@ -356,9 +356,9 @@ TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
   // Fit to window passes its zoom up without sending it back.
   f.View()->RenderCanvas(514, 772);
   EXPECT_EQ(f.Bars().m_nZoom, 50);
-  f.SetZoom(80, true);
+  f.Canvas().SetZoom(80, true);
   EXPECT_EQ(f.View()->Zoom(), 80);
-  f.SetZoom(90, false);
+  f.Canvas().SetZoom(90, false);
   EXPECT_EQ(f.View()->Zoom(), 80);
 }
 

@@ -113,7 +113,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
 
     // A configuration that is one: refused with its box; the one shown stays.
     ChooseConfiguration(ip, "Hall");
-    WaitForPictures(frame.TextureCache());
+    WaitForPictures(frame.Canvas().TextureCache());
     ASSERT_EQ(frame.Panes().SwitcherAt(2) ? frame.Panes().SwitcherAt(2)->m_Edit.m_strName : QString(), "Hall");
     for (const char* listed : {"Stuck", "(4K) Stuck"}) {
       prompts.boxes.clear();

@@ -89,7 +89,7 @@ protected:
     profile = LoadJson(FixturePath("/sim/controller/profiles/") + m.profile + ".json")["settings"];
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
-    frame->m_pPanelLogic = counting.get();
+    frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     if (m.link == Link::Usb) {
       frame->StartDirectConnection();

@@ -82,13 +82,13 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
   engine.ReceiverCount = 1;
   // One turn of the request scheduler, and the replies that have come.
   const auto turn = [&] {
-    frame.OnCommandTimer();
+    frame.Canvas().OnCommandTimer();
     QCoreApplication::processEvents();
   };
   const auto allRead = [&] {
     return QTest::qWaitFor(
         [&] {
-          frame.OnCommandTimer();
+          frame.Canvas().OnCommandTimer();
           return engine.QueuedCount() == 0 && engine.RxReadMask == 0;
         },
         kStartMs);

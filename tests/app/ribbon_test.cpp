@@ -153,14 +153,14 @@ TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
 
   // An equal value leaves the canvas as it is, even one that differs from the window's copy.
   f.View()->SetZoom(150);
-  f.SetZoom(100, true);
+  f.Canvas().SetZoom(100, true);
   EXPECT_EQ(f.View()->Zoom(), 150);
-  f.SetZoom(120, false);
+  f.Canvas().SetZoom(120, false);
   EXPECT_EQ(f.View()->Zoom(), 150);
-  f.SetZoom(130, true);
+  f.Canvas().SetZoom(130, true);
   EXPECT_EQ(f.View()->Zoom(), 130);
   f.View()->SetFitToWindow(1);
-  f.SetFitToWindow(0, true);
+  f.Canvas().SetFitToWindow(0, true);
   EXPECT_EQ(f.View()->FitToWindow(), 1);
 
   // The zoom indicator's command says so and switches fit-to-window off; a click on the pane
@@ -207,7 +207,7 @@ TEST_F(RibbonTest, TheZoomPanesDriveAndFollowTheZoom) {
     EXPECT_EQ(percent->text(), QString::asprintf("%i%%", step.zoom)) << step.action;
   }
   // A zoom from elsewhere (the canvas, the zoom commands) shows in the panes too.
-  f.OnCanvasZoomChanged(150);
+  f.Canvas().OnCanvasZoomChanged(150);
   EXPECT_EQ(slider->value(), CFrameBars::SliderPosFromZoom(150));
   EXPECT_EQ(percent->text(), "150%");
 }
@@ -553,7 +553,7 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
   EXPECT_TRUE(undo.items.isEmpty());
   EXPECT_EQ(undo.height, 2);
   for (int i = 0; i < 3; ++i)
-    f.PushUndoCommand(std::make_unique<CUndoRecord>());
+    f.Canvas().PushUndoCommand(std::make_unique<CUndoRecord>());
   f.Router().RunUpdatePass();
   EXPECT_EQ(undo.items, (QStringList{"Undo String 1", "Undo String 2", "Undo String 3"}));
   EXPECT_EQ(undo.height, 62);
@@ -564,7 +564,7 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
 
   // While the emulator runs the undo gallery is neither refilled nor answers.
   f.Designer().m_bEmulation = 1;
-  f.PushUndoCommand(std::make_unique<CUndoRecord>());
+  f.Canvas().PushUndoCommand(std::make_unique<CUndoRecord>());
   f.Router().RunUpdatePass();
   EXPECT_EQ(undo.items.size(), 3);
   EXPECT_EQ(f.Router().Notify(468, CViewCommands::kGallerySelect, &undo), 0);

@@ -359,7 +359,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
     ASSERT_TRUE(pic.save(knob));
   };
   const auto shown = [&] {
-    ESTextureCache& store = frame.TextureCache();
+    ESTextureCache& store = frame.Canvas().TextureCache();
     for (int i = 0; i < store.Count(); ++i)
       if (store.At(i)->GetName() == "knob.png")
         return store.At(i)->GetSize();
@@ -370,7 +370,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
   save(4, 8);
   frame.SelectCanvasDevice(&sw, false);
   frame.Selection().ShowCanvasPanelNow();
-  WaitForPictures(frame.TextureCache());
+  WaitForPictures(frame.Canvas().TextureCache());
   frame.View()->RenderCanvas(1028, 772);
   EXPECT_EQ(shown(), QSize(4, 8));
   for (const QSize& now : {QSize(11, 13), QSize(6, 2)}) {
@@ -381,7 +381,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
     frame.SelectCanvasDevice(&sw, false);
     frame.Selection().ShowCanvasPanelNow();
     ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
-    WaitForPictures(frame.TextureCache());
+    WaitForPictures(frame.Canvas().TextureCache());
     frame.View()->RenderCanvas(1028, 772);
     EXPECT_EQ(shown(), now);
   }
@@ -591,7 +591,7 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   Json::Value root = panelfixture::ProjectRoot();
   int total = kElements;
   {
-    CDeviceProject counted(nullptr, &frame);
+    CDeviceProject counted(nullptr, &frame.Canvas());
     CProjectLoad load(counted, root, true);
     ASSERT_TRUE(load.Begin());
     load.Finish();

@@ -296,7 +296,7 @@ protected:
     return QTest::qWaitFor(
         [&] {
           if (since.elapsed() >= 20) {
-            frame.OnCommandTimer();
+            frame.Canvas().OnCommandTimer();
             since.restart();
           }
           return done();

@@ -65,7 +65,7 @@ protected:
     return QTest::qWaitFor(
         [&] {
           if (since.elapsed() >= 100) {
-            frame.OnCommandTimer();
+            frame.Canvas().OnCommandTimer();
             since.restart();
           }
           return done();

@@ -768,7 +768,7 @@ protected:
     return QTest::qWaitFor(
         [&] {
           if (since.elapsed() >= 20) {
-            frame.OnCommandTimer();
+            frame.Canvas().OnCommandTimer();
             since.restart();
           }
           return done();
@@ -907,7 +907,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          rx.IdentityReads = tx.IdentityReads = 3;
          // The poll is due after the scheduler's idle ticks: stepped here until it has asked.
          for (int tick = 0; tick <= 4 * CIPCommandEngine::kIdlePollTicks && engine.QueuedCount() == 0; ++tick)
-           frame.OnCommandTimer();
+           frame.Canvas().OnCommandTimer();
          ASSERT_GT(engine.QueuedCount(), 0);
          ASSERT_TRUE(WaitUntil([&] { return readDone() && rx.IdentityReads == 0 && tx.IdentityReads == 0; }))
              << Logged().right(2000).toStdString();

@@ -69,8 +69,8 @@ protected:
     ASSERT_TRUE(frame.Create());
   }
   void ShowPanel() {
-    frame.m_bCanvasOwner = false;
-    auto project = std::make_unique<CDeviceProject>(nullptr, &frame);
+    frame.Canvas().m_bCanvasOwner = false;
+    auto project = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
     CDeviceProject* shown = project.get();
     frame.View()->SetProject(std::move(project));
     ASSERT_TRUE(shown->LoadJson(panelfixture::ProjectRoot(), 0, false));
@@ -105,8 +105,8 @@ TEST_F(ViewCommands, ZoomStepsLandOnTensWithinTheRange) {
       {100, 1, 265, 100, 0}, {250, 1, 4212, 100, 0}, {100, 0, 266, 100, 1}, {100, 1, 4213, 100, 0},
   };
   for (const auto& c : cases) {
-    frame.SetZoom(c.zoom, true);
-    frame.SetFitToWindow(c.fit, true);
+    frame.Canvas().SetZoom(c.zoom, true);
+    frame.Canvas().SetFitToWindow(c.fit, true);
     EXPECT_TRUE(frame.SendCommand(c.command));
     EXPECT_EQ(frame.Bars().m_nZoom, c.zoomAfter) << c.command << " from " << c.zoom;
     EXPECT_EQ(frame.Bars().m_bFitToWindow, c.fitAfter) << c.command << " from " << c.zoom;
@@ -192,7 +192,7 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
   frame.show();
   QApplication::processEvents();
   frame.SendCommand(819);
-  WaitForPictures(frame.TextureCache());  // the snapshot waits for the panel's pictures
+  WaitForPictures(frame.Canvas().TextureCache());  // the snapshot waits for the panel's pictures
   frame.View()->viewport()->repaint();
   QApplication::processEvents();
   // Written beside the window: asked until it is on disk.
@@ -254,7 +254,7 @@ TEST_F(ViewCommands, ExportLibrariesWritesEachLibraryFileAndKeepsTheProjectName)
 
   // One library with a file: one entry with its bytes; the name gets its extension.
   const QString library = home.Path() + "Elements.lib";
-  ASSERT_TRUE(frame.Library(0).Save(library));
+  ASSERT_TRUE(frame.Canvas().Library(0).Save(library));
   prompts.files.push_back(home.Path() + "export");
   frame.SendCommand(599);
   EXPECT_TRUE(prompts.boxes.empty());
@@ -301,7 +301,7 @@ TEST_F(ViewCommands, ExportLibrariesWritesEachLibraryFileAndKeepsTheProjectName)
 // that will be written: "Lobby" typed where Lobby.ldx or Lobby.xml is there is asked about, No
 // leaves it byte for byte, Yes writes it.
 TEST_F(ViewCommands, ASaveDialogAsksAboutTheFileWithItsExtension) {
-  ASSERT_TRUE(frame.Library(0).Save(home.Path() + "Elements.lib"));
+  ASSERT_TRUE(frame.Canvas().Library(0).Save(home.Path() + "Elements.lib"));
   const struct {
     const char* what;
     int command;
@@ -379,8 +379,8 @@ TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {
 TEST_F(ViewCommands, ImportFromBufferNeedsALibraryAndLoadsItsIndexFirst) {
   EXPECT_FALSE(frame.ViewCommands().ImportLibraryFromBuffer(nullptr, QString(), "{}", 2, 0));
   const QString path = home.Path() + "Pages.lib";
-  ASSERT_TRUE(frame.Library(1).Save(path));
-  CLibrary& target = frame.Library(0);
+  ASSERT_TRUE(frame.Canvas().Library(1).Save(path));
+  CLibrary& target = frame.Canvas().Library(0);
   const QByteArray bad = "not json";
   EXPECT_FALSE(frame.ViewCommands().ImportLibraryFromBuffer(&target, path, bad.constData(), bad.size(), 0));
   EXPECT_EQ(target.GetPath(), path) << "the index was loaded";

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   frame.resize(1400, 850);
   frame.show();
-  auto owned = std::make_unique<CDeviceProject>(nullptr, &frame);
+  auto owned = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
   CDeviceProject* project = owned.get();
   frame.View()->SetProject(std::move(owned));
   if (!project->LoadJson(panelfixture::ProjectRoot(), 0, false))

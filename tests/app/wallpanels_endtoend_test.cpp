@@ -70,7 +70,7 @@ protected:
     // The window is made while the simulator starts; the scan waits for its link.
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
-    frame->m_pPanelLogic = counting.get();
+    frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     if (Shooting()) {

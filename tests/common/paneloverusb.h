@@ -34,7 +34,7 @@ bool WaitStepping(Frame& frame, CSDevice* const& unit, const std::function<bool(
   return QTest::qWaitFor(
       [&] {
         if (since.elapsed() >= 100) {
-          frame.OnCommandTimer();
+          frame.Canvas().OnCommandTimer();
           since.restart();
         }
         for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)

@@ -21,9 +21,9 @@ public:
     dialog.m_pOwner->StartScanTimers();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs);
     for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
-      OnScanTimer();
+      Canvas().OnScanTimer();
       if (pass % 4 == 0)
-        OnCommandTimer();
+        Canvas().OnCommandTimer();
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
       if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;

@@ -768,8 +768,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       const int zoom = frame.View()->Zoom();
       for (int to : {std::max(10, (zoom / 10 - 1) * 10), zoom}) {
         QTimer::singleShot(0, [&frame, to] {
-          frame.SetZoom(to, true);
-          frame.SetFitToWindow(0, true);
+          frame.Canvas().SetZoom(to, true);
+          frame.Canvas().SetFitToWindow(0, true);
         });
         const int paints = paintsOf();
         runUntil([&] { return frame.View()->Zoom() == to && paintsOf() > paints; }, 10000);

@@ -1,14 +1,18 @@
-// The main window's side of the switcher panel logic: the panel project operations on the
-// canvas's projects and the window's receiver table, selections, request ring and log.
+// The canvas's side of the switcher panel logic: the panel project operations on the canvas's
+// projects, and the request ring's receiver table; the selections, previews and log are the
+// window's, asked through the canvas's host.
 #pragma once
 
 #include "switcherpanel/switcherpanelhost.h"
 
-class CMainFrame;
+class CFrameCanvas;
+class CIPCommandEngine;
+class IFrameCanvasHost;
 
 class CFramePanelServices : public ISwitcherPanelHost, public ISwitcherPanelProject {
 public:
-  explicit CFramePanelServices(CMainFrame& frame) : m_frame(frame) {}
+  CFramePanelServices(CFrameCanvas& canvas, IFrameCanvasHost& host, CIPCommandEngine& engine)
+      : m_canvas(canvas), m_host(host), m_engine(engine) {}
 
   // --- ISwitcherPanelProject
   void SetElementProperty(CDeviceProject* project, int flag, const QString& page, const QString& subPage,
@@ -42,5 +46,7 @@ public:
   void ShowWaitCursor(bool wait) override;
 
 private:
-  CMainFrame& m_frame;
+  CFrameCanvas& m_canvas;
+  IFrameCanvasHost& m_host;
+  CIPCommandEngine& m_engine;
 };

@@ -1,11 +1,13 @@
-#include "app/framepanelservices.h"
+#include "app/canvas/framepanelservices.h"
 
-#include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
 #include "core/keyindex.h"
+#include "network/ipcommandengine.h"
 #include "pagemodel/element.h"
 #include "project/deviceproject.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 
 void CFramePanelServices::SetElementProperty(CDeviceProject* project, int flag, const QString& page,
                                              const QString& subPage, const QString& group, const QString& element,
@@ -36,21 +38,20 @@ void CFramePanelServices::SetFoundElementProperty(CDeviceProject* project, CElem
     element->SetProperty(property, value, 0);
 }
 
-void CFramePanelServices::InvalidateCanvas() { m_frame.InvalidateCanvas(); }
+void CFramePanelServices::InvalidateCanvas() { m_canvas.InvalidateCanvas(); }
 
-void CFramePanelServices::ShowObjectProperties(CSDevice* device) { m_frame.Selection().ShowObjectProperties(device); }
+void CFramePanelServices::ShowObjectProperties(CSDevice* device) { m_host.ShowObjectProperties(device); }
 
-void CFramePanelServices::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
+void CFramePanelServices::AddStatusLineTimed(const QString& text) { m_host.AddStatusLineTimed(text); }
 
 int CFramePanelServices::IPReceiverCount() const {
-  const CIPCommandEngine& engine = m_frame.IPEngine();
-  return std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size()));
+  return std::min(m_engine.ReceiverCount, static_cast<int>(m_engine.Receivers.size()));
 }
 
 bool CFramePanelServices::GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const {
   if (index < 0 || index >= IPReceiverCount())
     return false;
-  const IPReceiverInfo& r = m_frame.IPEngine().Receivers[static_cast<size_t>(index)];
+  const IPReceiverInfo& r = m_engine.Receivers[static_cast<size_t>(index)];
   const MACNumbers key = MACAddressNumbers(mac);
   if (!IsKnownMAC(key) || MACAddressNumbers(r.MACAddress) != key)
     return false;
@@ -62,35 +63,35 @@ bool CFramePanelServices::GetIPReceiver(int index, const QString& mac, QString& 
 void CFramePanelServices::SetIPReceiverGroup(int index, int groupId) {
   if (index < 0 || index >= IPReceiverCount())
     return;
-  IPReceiverInfo& r = m_frame.IPEngine().Receivers[static_cast<size_t>(index)];
+  IPReceiverInfo& r = m_engine.Receivers[static_cast<size_t>(index)];
   r.GroupID = r.PendingGroupID = groupId;
 }
 
-int CFramePanelServices::SelectedIPReceiver() const { return m_frame.IPEngine().SelectedRx; }
+int CFramePanelServices::SelectedIPReceiver() const { return m_engine.SelectedRx; }
 
 void CFramePanelServices::SelectIPReceiver(int index) {
   if (index >= 0 && index < IPReceiverCount())
-    m_frame.Selection().SelectIPReceiver(&m_frame.IPEngine().Receivers[static_cast<size_t>(index)], true, false);
+    m_host.SelectIPReceiver(&m_engine.Receivers[static_cast<size_t>(index)]);
 }
 
-IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_frame.Selection().m_pSelectedPort; }
+IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_host.SelectedSwitcherOutput(); }
 
 void CFramePanelServices::SelectSwitcherOutput(IODeviceInfo* output, bool force) {
-  m_frame.Selection().SelectSwitcherOutput(output, force);
+  m_host.SelectSwitcherOutput(output, force);
 }
 
 bool CFramePanelServices::QueueIPCommand(const QString& address, int command, const QString& value1,
                                          const QString& value2, const QString& target) {
-  return m_frame.IPEngine().QueueIPCommand(address, command, value1, value2, target);
+  return m_engine.QueueIPCommand(address, command, value1, value2, target);
 }
 
-CSDevice* CFramePanelServices::NV540DecoderAt(int index) const { return m_frame.DecoderAt(index); }
+CSDevice* CFramePanelServices::NV540DecoderAt(int index) const { return m_host.NV540DecoderAt(index); }
 
-bool CFramePanelServices::IsPreviewRunning() const { return m_frame.Firmware().Previews().IsRunning(); }
+bool CFramePanelServices::IsPreviewRunning() const { return m_host.IsPreviewRunning(); }
 
-void CFramePanelServices::StartPreview() { m_frame.StartPreview(); }
+void CFramePanelServices::StartPreview() { m_host.StartPreview(); }
 
-void CFramePanelServices::StopPreview() { m_frame.StopPreview(); }
+void CFramePanelServices::StopPreview() { m_host.StopPreview(); }
 
 void CFramePanelServices::ShowWaitCursor(bool wait) {
   if (wait)
