@@ -694,10 +694,10 @@ public:
     return m_frame.m_pSelection->HoldPanelPress(project, std::move(press));
   }
   void ShowObjectProperties(CSDevice* device) override { m_frame.m_pSelection->ShowObjectProperties(device); }
-  void SelectIPReceiver(IPReceiverInfo* record) override { m_frame.SelectIPReceiver(record, true, false); }
+  void SelectIPReceiver(IPReceiverInfo* record) override { m_frame.m_pSelection->SelectIPReceiver(record, true, false); }
   IODeviceInfo* SelectedSwitcherOutput() override { return m_frame.m_pSelection->m_pSelectedPort; }
   void SelectSwitcherOutput(IODeviceInfo* output, bool force) override {
-    m_frame.SelectSwitcherOutput(output, force);
+    m_frame.m_pSelection->SelectSwitcherOutput(output, force);
   }
   CSDevice* NV540DecoderAt(int index) override { return m_frame.DecoderAt(index); }
   bool IsPreviewRunning() override { return m_frame.m_pFirmware->Previews().IsRunning(); }
@@ -821,7 +821,7 @@ public:
     m_frame.TakeReportedGroups(receivers, records);
   }
   void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
-    m_frame.IPSwitcher().FollowUnitMAC(transmitter, record, oldMAC);
+    m_frame.m_pIPSystem->IPSwitcher().FollowUnitMAC(transmitter, record, oldMAC);
   }
 
 private:
