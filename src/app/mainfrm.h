@@ -20,19 +20,16 @@
 #include "app/settings/framesettings.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
-#include "app/logframe.h"
+#include "app/log/framelog.h"
 #include "app/netidentity.h"
 #include "app/overip/overipring.h"
 #include "app/paneframe.h"
+#include "app/project/frameproject.h"
 #include "app/sprojectview.h"
-#include "app/projecttransfer.h"
 #include "app/propertiesview.h"
 #include "app/ribbon/framebars.h"
 #include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
-#include "app/sproject.h"
-#include "app/statuslog.h"
-#include "app/statusview.h"
 #include "app/view/viewcommands.h"
 #include "core/undorecord.h"
 #include "device/devicehost.h"
@@ -54,7 +51,6 @@
 #include "project/library.h"
 #include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
-#include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 #include "ui/ribbonbar.h"
 #include "ui/shortcuttable.h"
@@ -75,7 +71,6 @@ class CSDevice;
 class CPage;
 class CElement;
 struct IODeviceInfo;
-class CMessagePane;
 class QAction;
 class QLabel;
 class QMenu;
@@ -89,8 +84,6 @@ class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IControllerLinkHost,
-                   public IStatusCommands,
-                   public ISProjectOwner,
                    public ICanvasHost,
                    public IPropertiesFrame,
                    public IPaneFrame {
@@ -98,10 +91,7 @@ class CMainFrame : public QMainWindow,
 public:
   static constexpr int kWidth = 1400;
   static constexpr int kHeight = 800;
-  static constexpr char kTitleFormat[] = "Tessaly Management Software %s";
-  static constexpr char kVersion[] = " v.1.1.0";
   static constexpr int kCanvasViewId = 59648;
-  static constexpr int kProjectPathLimit = 255;
 
   // `network` replaces the host's interface list (tests give their own addresses).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
@@ -119,26 +109,22 @@ public:
   // Sends the command `id` to the window, as a control or a key would.
   bool SendCommand(int id) { return m_Router.Dispatch(id); }
 
-  // --- status log (the log itself is m_StatusLog)
-  QString FormatTimeStamp() override;
-  void AddStatusLine(const QString& text) override;
-  void AddLastingStatusLine(const QString& text);
+  // --- the status log, its message line and the Status pane's buttons (log/framelog.h)
+  CFrameLog& Log() const { return *m_pLog; }
+  QString FormatTimeStamp() override { return m_pLog->FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_pLog->AddStatusLine(text); }
   void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
-                       const std::function<QString()>& line) override;
-  void AddStatusLineTimed(const QString& text) override;
-  // The status bar's message pane shows the line just logged.
-  void ShowNewestStatusLine(const QString& text);
-  CMessagePane* MessagePane() const { return m_pMessagePane; }
-  void ClearStatusLog() override;
-  bool SaveStatusLog() override;
+                       const std::function<QString()>& line) override {
+    m_pLog->WriteSourceLine(kind, sender, label, noun, line);
+  }
+  void AddStatusLineTimed(const QString& text) override { m_pLog->AddStatusLineTimed(text); }
+  bool SaveStatusLog() override { return m_pLog->SaveStatusLog(); }
 
   // --- the device layer's view of the main window
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_pSelection->ShowDevicePropertiesIfSelected(device); }
   // A deleted device leaves Properties first.
   void OnDeviceDeleted(CSDevice* device) override;
-  int TrafficLogLevel() const override { return m_bDetailLog; }
-
-  void UpdateTitle() override;
+  int TrafficLogLevel() const override { return m_pLog->m_bDetailLog; }
 
   // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
   CChildView* View() const { return m_wndView; }
@@ -207,7 +193,7 @@ public:
   CSDevice* LinkedDevice() const;
 
   // --- what the controller TCP link needs of the window
-  int VerboseLevel() const override { return m_bDetailLog; }
+  int VerboseLevel() const override { return m_pLog->m_bDetailLog; }
   CSDevice* CanvasDevice() override { return m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_pSelection->m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
@@ -238,8 +224,6 @@ public:
   void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
   ESTextureCache& TextureCache() { return m_TextureCache; }
   CLibrary& Library(int i) { return m_Libraries[i]; }
-  // Any thread: a worker's log line, appended with a time stamp on the UI thread.
-  void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
   void ShowWaitDialog(int unused, int seconds) override;
   void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
@@ -366,7 +350,7 @@ public:
   }
   CSProjectView* ProjectView() const { return m_pProjectView; }
   int RibbonContext() const override { return m_pViewCommands->RibbonContext(); }
-  CSProject* ControlProject() const override { return m_pProject.get(); }
+  CSProject* ControlProject() const override { return m_pFrameProject->Project(); }
   void SetInPlaceEdit(bool on) override { m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
   // --- the IP System pane's side (the IP system's)
   CControllerView* ControllerView() const { return m_pControllerView; }
@@ -428,7 +412,6 @@ signals:
 public:
 
   // --- display switches
-  int m_bDetailLog = 0;
   int m_bFirmwareControls = 0;
 
   // --- records and selection
@@ -458,21 +441,18 @@ public:
   // --- user interface and designer state
   int m_bFrameReady = 0;       // set when Create() completes
   bool m_bFirstExposePrepared = false;
-  int m_nUserFilter = 0;
-  QString m_strLogin;
   int m_nManualSwitcher = 0;
   int m_bLimitsRelease = 0;
-  uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
-  CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
 
-  std::unique_ptr<CSProject> m_pProject;
-  QString m_strProjectPath;
-  QString m_strModulePath;
-
-  CStatusLog m_StatusLog;
-  // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
-  CLogFrame m_LogFrame;
-  CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
+  // The status log (made first, it goes last of the window's jobs), then the project and its
+  // transfer (made in the constructor's body).
+  class LogHostAdapter;
+  std::unique_ptr<LogHostAdapter> m_pLogHost;
+  std::unique_ptr<CFrameLog> m_pLog;
+  CFrameProject& Project() const { return *m_pFrameProject; }
+  class ProjectHostAdapter;
+  std::unique_ptr<ProjectHostAdapter> m_pProjectHost;
+  std::unique_ptr<CFrameProject> m_pFrameProject;
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
   CSProjectView* m_pProjectView = nullptr;     // pane 130
   CControllerView* m_pControllerView = nullptr;  // pane 131
@@ -483,9 +463,6 @@ public:
   // The user's input stamps the project's idle clock.
   CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
-  // Commands 329 and 330 and the single-file transfers with the project server.
-  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
-                                     [this](const QString& line) { AddStatusLineTimed(line); }};
 
   // --- docking panes, layout files, docking options and themes (docking/framedocking.h)
   CFrameDocking& Docking() { return *m_pDocking; }
@@ -550,7 +527,6 @@ private:
   // and sends what the controller link still holds before the window goes.
   void CloseDeviceLinks();
   bool CreateCanvasView();
-  void FormProjectPaths();
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
   public:
@@ -567,19 +543,19 @@ private:
   public:
     explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
     CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
-    int VerboseLevel() const override { return m_frame.m_bDetailLog; }
-    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+    int VerboseLevel() const override { return m_frame.Log().m_bDetailLog; }
+    void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+    void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
     void BeginRescan() override;
     void EndRescan() override;
     void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
     void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
     void OnRescanFound(CSDevice* device) override;
-    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-    void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+    QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+    void AddLastingStatusLine(const QString& text) override { m_frame.Log().AddLastingStatusLine(text); }
     void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
                          const std::function<QString()>& line) override {
-      m_frame.WriteSourceLine(kind, source, label, noun, line);
+      m_frame.Log().WriteSourceLine(kind, source, label, noun, line);
     }
     IDeviceHost* DiscoveryDeviceOwner() override { return &m_frame; }
 
