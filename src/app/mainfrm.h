@@ -444,8 +444,8 @@ public:
   int m_nManualSwitcher = 0;
   int m_bLimitsRelease = 0;
 
-  // The status log (made first, it goes last of the window's jobs), then the project and its
-  // transfer (made in the constructor's body).
+  // The status log, made before the request ring and every job after it, and going after them;
+  // then the project and its transfer (made in the constructor's body), which go before the log.
   class LogHostAdapter;
   std::unique_ptr<LogHostAdapter> m_pLogHost;
   std::unique_ptr<CFrameLog> m_pLog;
