@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   CMainFrame& frame = *theApp.MainFrame();
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   RunLoopMs(2000);  // the window settles
-  CStatusLog& log = frame.m_StatusLog;
+  CStatusLog& log = frame.Log().m_StatusLog;
   CStatusView* pane = frame.Panes().m_pStatusView;
   if (!pane)
     return 1;
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
       break;
     if (lasting) {
       for (int i = 0; i < 5000; ++i)
-        frame.AddLastingStatusLine(frame.FormatTimeStamp() +
+        frame.Log().AddLastingStatusLine(frame.Log().FormatTimeStamp() +
                                    QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(i));
       RunLoopUntil([&] { return !pane->ShowWaits(); }, 30000, 5);
     }

@@ -342,7 +342,7 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     f[4] = empty;
     f[5] = static_cast<double>(frame.m_DiscoveredDevices.size());
     f[6] = static_cast<double>(frame.m_FoundDevices.size());
-    f[7] = frame.m_StatusLog.Text().contains(QStringLiteral("were not kept")) ? 1 : 0;
+    f[7] = frame.Log().m_StatusLog.Text().contains(QStringLiteral("were not kept")) ? 1 : 0;
     f[9] = sitescan::RssMb();
     f[10] = sitescan::PeakRssMb();
     f[12] = clickCpu;

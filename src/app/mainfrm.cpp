@@ -12,9 +12,7 @@
 #include "app/propertiesview.h"
 #include "app/sprojectview.h"
 #include "app/loadingdialog.h"
-#include "app/messagepane.h"
 #include "app/panewidths.h"
-#include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "app/toolkitstore.h"
 #include "app/windowclosewatch.h"
@@ -40,7 +38,6 @@
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QThread>
 #include <algorithm>
 #include <initializer_list>
 #include <span>
@@ -96,6 +93,8 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
 
 CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
     : QMainWindow(parent),
+      m_pLogHost(std::make_unique<LogHostAdapter>(*this)),
+      m_pLog(std::make_unique<CFrameLog>(*m_pLogHost, *this)),
       m_pOverIPHost(std::make_unique<OverIPHostAdapter>(*this)),
       m_pOverIP(std::make_unique<COverIPRing>(*m_pOverIPHost, *this, &m_CommandSocketsView,
                                               OverIPLists{m_TransmitterDevices, m_ReceiverDevices})),
@@ -121,9 +120,9 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
       std::make_unique<CViewCommands>(*m_pViewCommandsHost, *this, m_Router, m_pCanvas->Libraries());
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
   m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
-  m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
+  m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(CFrameProject::kVersion + 3));
   m_pSettingsHost = std::make_unique<FrameSettingsHostAdapter>(*this);
-  m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(kVersion));
+  m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(CFrameProject::kVersion));
   m_pSelectionHost = std::make_unique<SelectionHostAdapter>(*this);
   m_pSelection = std::make_unique<CSelectionRouting>(*m_pSelectionHost, *this, m_IPEngine);
   m_pScanHost = std::make_unique<ScanHostAdapter>(*this);
@@ -137,8 +136,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
       *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_pCanvas->PanelServices(),
       IPSystemLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices});
 
-  m_pProject = std::make_unique<CSProject>();
-  m_pProject->m_pOwner = this;
+  m_pProjectHost = std::make_unique<ProjectHostAdapter>(*this);
+  m_pFrameProject = std::make_unique<CFrameProject>(*m_pProjectHost, *this);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
@@ -149,7 +148,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
       PaneLists{m_FoundDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices});
   m_pOverIP->CreatePaneViews();
   m_pPanes->MakePropertiesAndLibraryViews(m_UnsentSettings);
-  m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pProject.get(); });
+  m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pFrameProject->Project(); });
   m_pInputActivity->SetKeyHook(
       [this](const QKeyEvent& key, bool& activity) { return m_pDesignerKeys->PreTranslateMessage(key, activity); });
 
@@ -188,9 +187,9 @@ CMainFrame::~CMainFrame() {
   DeleteDevices(m_SwitcherDevices);
   m_pDirectDevice = nullptr;
   m_pSelection->m_pCanvasObject = nullptr;
-  m_pProject.reset();
-  m_StatusLog.SetView(nullptr);
-  m_pMessagePane = nullptr;
+  m_pFrameProject->m_pProject.reset();
+  m_pLog->AttachStatusView(nullptr);
+  m_pLog->SetMessagePane(nullptr);
 }
 
 bool CMainFrame::Create() {
@@ -208,7 +207,7 @@ bool CMainFrame::Create() {
   const auto made = qScopeGuard([this] { m_pSettings->SetStartSettings(nullptr); });
   // Settings that cannot be read are said at once, not only when the window closes.
   if (const QString refused = startSettings.Refused(); !refused.isEmpty())
-    AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
+    m_pLog->AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
   m_pFirmware->ReadSettings(startSettings);
   m_pViewCommands->ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
@@ -222,7 +221,7 @@ bool CMainFrame::Create() {
   m_ControllerLink.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetWindow(&m_Poster);
   m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
-  m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
+  m_CommandSockets.SetStatusLinePoster([this](const QString& line) { m_pLog->PostStatusLine(line); });
   View()->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
@@ -244,13 +243,13 @@ bool CMainFrame::Create() {
   RegisterScanCommands();
   m_pDesigner->RegisterCommands(m_FrameCommands);
   m_pIPSystem->RegisterPaneCommands(m_FrameCommands);
-  m_ProjectTransfer.RegisterCommands(m_FrameCommands);
+  m_pFrameProject->RegisterCommands(m_FrameCommands);
 
   // The status bar measures the window's first text: the font configuration loaded beside the
   // start must be whole by then (the toolkit would otherwise load it again).
   qxms::WaitFontConfigLoad();
-  m_pMessagePane = m_pBars->CreateStatusBar(m_LogFrame, m_FrameCommands);
-  if (!m_pMessagePane) {
+  m_pLog->SetMessagePane(m_pBars->CreateStatusBar(m_pLog->LogFrame(), m_FrameCommands));
+  if (!m_pLog->MessagePane()) {
     qDebug("Failed to create status bar\n");
     return false;
   }
@@ -264,7 +263,7 @@ bool CMainFrame::Create() {
     // Read through our own guards: a file refused there leaves the bars as built, and says so.
     const CToolkitStore& store = m_pSettings->ReadToolkitStore();
     if (!store.Refused().isEmpty())
-      AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
+      m_pLog->AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
     m_pCustomize->RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
   }
 
@@ -280,8 +279,8 @@ bool CMainFrame::Create() {
 
   m_pSettings->ReadWindowPlace();
 
-  FormProjectPaths();
-  UpdateTitle();
+  m_pFrameProject->FormProjectPaths();
+  m_pFrameProject->UpdateTitle();
   m_Router.StartIdleUpdates();
   new CPaneWidths(this);  // owned by the window
   m_bFrameReady = 1;
@@ -299,7 +298,7 @@ public:
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
   void SetRibbonContext(int id) override { m_frame.m_pViewCommands->SetRibbonContext(id); }
-  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
 
 private:
   CMainFrame& m_frame;
@@ -325,11 +324,11 @@ public:
   ICanvasHost* CanvasHost() override { return m_frame.m_pCanvas.get(); }
   CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pPanes->m_pLibDeviceView; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
-  int DetailLogLevel() override { return m_frame.m_bDetailLog; }
+  int DetailLogLevel() override { return m_frame.Log().m_bDetailLog; }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
-  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
   void ClearSequenceNumber() override { m_frame.m_pDevTools->ClearSequenceNumber(); }
 
 private:
@@ -342,7 +341,7 @@ public:
   explicit DesignerKeysHostAdapter(CMainFrame& frame) : m_frame(frame) {}
   CChildView* CanvasView() override { return m_frame.View(); }
   ICanvasHost* CanvasHost() override { return m_frame.m_pCanvas.get(); }
-  bool HasProject() override { return m_frame.m_pProject != nullptr; }
+  bool HasProject() override { return m_frame.m_pFrameProject->Project() != nullptr; }
   void OnCanvasSelectionChanged() override {
     if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
       view->Host().OnCanvasSelectionChanged();
@@ -355,7 +354,7 @@ public:
     if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
       view->ShowObject(view->Host().CurrentPage(), view->Host().CurrentObject());
   }
-  void ToggleDetailLog() override { m_frame.m_bDetailLog = m_frame.m_bDetailLog <= 0 ? 1 : 0; }
+  void ToggleDetailLog() override { m_frame.Log().m_bDetailLog = m_frame.Log().m_bDetailLog <= 0 ? 1 : 0; }
   void OnZoomFitToWindow() override { m_frame.m_pViewCommands->OnZoomFitToWindow(); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   void PostCommand(int id) override { m_frame.PostCommand(id); }
@@ -417,7 +416,7 @@ private:
 class CMainFrame::DevToolsHostAdapter : public IDevToolsHost {
 public:
   explicit DevToolsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
 
 private:
   CMainFrame& m_frame;
@@ -445,28 +444,6 @@ void CMainFrame::PostCommand(int id) {
   QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::FormProjectPaths() {
-  m_strProjectPath = g_strProjectFolder + QStringLiteral("NewProject.qsp");
-  m_strModulePath = g_strProjectFolder + QStringLiteral("NewModule.mod");
-  m_strProjectPath = m_pSettings->GetProfileString(QStringLiteral("Project"), QStringLiteral("project"),
-                                                   m_strProjectPath)
-                         .left(kProjectPathLimit);
-  const QString fromCommandLine = ProjectPathFromArguments(g_strCommandLine);
-  if (!fromCommandLine.isEmpty())
-    m_strProjectPath = fromCommandLine;
-  if (m_strProjectPath.isEmpty())
-    return;
-  const ProjectFolders folders = SplitProjectPath(m_strProjectPath);
-  g_strProjectName = folders.name;
-  g_strProjectFolder = folders.folder;
-  g_strProjectResFolder = folders.resFolder;
-  g_strPackFolder = folders.packFolder;
-}
-
-void CMainFrame::UpdateTitle() {
-  setWindowTitle(QString::asprintf(kTitleFormat, kVersion));
-}
-
 QString CMainFrame::GetTagValue(const QString& text, const QString& tag) {
   if (tag.isEmpty())
     return {};
@@ -479,42 +456,30 @@ QString CMainFrame::GetTagValue(const QString& text, const QString& tag) {
   return text.mid(start + open.size(), end - start - open.size());
 }
 
-// --- status log
+// --- the status log (log/framelog.h) and the project (project/frameproject.h)
 
-QString CMainFrame::FormatTimeStamp() { return CStatusLog::FormatTimeStamp(); }
-void CMainFrame::AddStatusLine(const QString& text) {
-  // Workers post what they have to log; only the UI thread writes the log.
-  Q_ASSERT_X(QThread::currentThread() == thread(), "AddStatusLine", "not on the UI thread");
-  m_StatusLog.AddStatusLine(text);
-  ShowNewestStatusLine(text);
-}
-void CMainFrame::AddLastingStatusLine(const QString& text) {
-  Q_ASSERT_X(QThread::currentThread() == thread(), "AddLastingStatusLine", "not on the UI thread");
-  m_StatusLog.AddLastingStatusLine(text);
-  ShowNewestStatusLine(text);
-}
-void CMainFrame::WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                                 const char* noun, const std::function<QString()>& line) {
-  Q_ASSERT_X(QThread::currentThread() == thread(), "WriteSourceLine", "not on the UI thread");
-  const QString written = m_StatusLog.WriteSourceLine(kind, sender, label, noun, line);
-  if (!written.isNull())
-    ShowNewestStatusLine(written);
-}
-void CMainFrame::AddStatusLineTimed(const QString& text) {
-  ShowNewestStatusLine(m_StatusLog.AddStatusLineTimed(text));
-}
-void CMainFrame::ShowNewestStatusLine(const QString& text) {
-  if (!m_pMessagePane)
-    return;
-  // Lines written together (a scan's clash lines) show their last one, an entry of more
-  // lines (a unit's text) all of them on one line.
-  m_pMessagePane->ShowStatusText(CStatusLog::NewestEntry(text).left(CMessagePane::kLongestText).toString());
-}
-void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
+// What the log asks of the window.
+class CMainFrame::LogHostAdapter : public IFrameLogHost {
+public:
+  explicit LogHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void TakeTypedField() override { m_frame.TakeTypedField(); }
 
-bool CMainFrame::SaveStatusLog() {
-  return m_StatusLog.SaveStatusLog(g_strAppFolder + QString::fromLatin1(CStatusLog::kFileName));
-}
+private:
+  CMainFrame& m_frame;
+};
+
+// What the project asks of the window.
+class CMainFrame::ProjectHostAdapter : public IFrameProjectHost {
+public:
+  explicit ProjectHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  QString ProfileString(const QString& section, const QString& key, const QString& def) override {
+    return m_frame.m_pSettings->GetProfileString(section, key, def);
+  }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
+
+private:
+  CMainFrame& m_frame;
+};
 
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   // No touch may reach a deleted device through the panel it controls.
@@ -566,6 +531,7 @@ void CMainFrame::showEvent(QShowEvent* e) {
     qxms::PrepareFirstExpose(this);
   }
 }
+
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
   m_ControllerLink.OnControllerData();
@@ -621,15 +587,10 @@ void CMainFrame::RunLoadingDialog(CSDevice* device) {
 }
 
 std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& device, const QString& status) {
-  return std::make_unique<CLoadingDialog>(this, this, device, status);
+  return std::make_unique<CLoadingDialog>(this, m_pLog.get(), device, status);
 }
 
 // --- firmware delivery
-
-void CMainFrame::PostStatusLine(const QString& line) {
-  // Dropped with the window when it goes first.
-  QMetaObject::invokeMethod(this, [this, line] { AddStatusLineTimed(line); }, Qt::QueuedConnection);
-}
 
 // What firmware delivery asks of the window: the timers, the log, the canvas device and the
 // loading dialog of the device the upload is for.
@@ -646,8 +607,8 @@ public:
         return device->m_pProgressDialog.get();
     return nullptr;
   }
-  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
-  void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
+  void PostStatusLine(const QString& line) override { m_frame.Log().PostStatusLine(line); }
   QWidget* DialogParent() override { return &m_frame; }
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
   int RequestNextPreview(CSDevice& sw) override { return m_frame.m_pIPSystem->IPSwitcher().RequestNextPreview(sw); }
@@ -743,9 +704,9 @@ public:
   bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
   void ClearUndoHistory() override { m_frame.m_pDesigner->m_UndoHistory.ClearAll(); }
   bool IsFrameReady() override { return m_frame.m_bFrameReady != 0; }
-  QString Login() override { return m_frame.m_strLogin; }
-  QString ProjectPath() override { return m_frame.m_strProjectPath; }
-  int UserFilter() override { return m_frame.m_nUserFilter; }
+  QString Login() override { return m_frame.m_pFrameProject->m_strLogin; }
+  QString ProjectPath() override { return m_frame.m_pFrameProject->m_strProjectPath; }
+  int UserFilter() override { return m_frame.m_pFrameProject->m_nUserFilter; }
   void ReadDockingSettings(const qxms::CIniFile& ini) override { m_frame.m_pDocking->ReadSettings(ini); }
   void WriteDockingSettings(qxms::CIniFile& ini) override { m_frame.m_pDocking->WriteSettings(ini); }
   void CloseDocking(bool frameReady) override { m_frame.m_pDocking->OnDestroy(frameReady); }
@@ -773,9 +734,9 @@ public:
   void StopPreview() override { m_frame.StopPreview(); }
   void RefreshProjectView() override { m_frame.RefreshProjectView(); }
   void RefreshAllDevices(int kind, int index) override { m_frame.m_pPanes->RefreshAllDevices(kind, index); }
-  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
   bool IsWindowGoing() override { return m_frame.m_pSettings->IsDestroyed(); }
 
 private:
@@ -805,12 +766,12 @@ void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
 class CMainFrame::OverIPHostAdapter : public IOverIPRingHost {
 public:
   explicit OverIPHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.Log().AddLastingStatusLine(text); }
   void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
                        const std::function<QString()>& line) override {
-    m_frame.WriteSourceLine(kind, source, label, noun, line);
+    m_frame.Log().WriteSourceLine(kind, source, label, noun, line);
   }
   void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
@@ -866,16 +827,16 @@ public:
   bool AskBeforeDrop(std::function<void()> again, const Drops& drops) override {
     return m_frame.m_pSendBeforeDrop->AskBeforeDrop(std::move(again), drops);
   }
-  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
-  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.Log().AddLastingStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
   void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
                        const std::function<QString()>& line) override {
-    m_frame.WriteSourceLine(kind, source, label, noun, line);
+    m_frame.Log().WriteSourceLine(kind, source, label, noun, line);
   }
-  void SaveStatusLog() override { m_frame.SaveStatusLog(); }
-  int VerboseLevel() override { return m_frame.m_bDetailLog; }
+  void SaveStatusLog() override { m_frame.Log().SaveStatusLog(); }
+  int VerboseLevel() override { return m_frame.Log().m_bDetailLog; }
   void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
   IDeviceHost* DeviceOwner() override { return &m_frame; }
@@ -993,9 +954,9 @@ public:
   void RefreshProjectView() override { m_frame.m_pPanes->RefreshProjectView(); }
   int FillControllerCombo(IComboList* combo) override { return m_frame.m_pPanes->FillControllerCombo(combo); }
   ISwitcherPanelLogic* PanelLogic() override { return m_frame.m_pCanvas->m_pPanelLogic; }
-  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-  void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+  QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+  void SaveStatusLog() override { m_frame.Log().SaveStatusLog(); }
   void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
 

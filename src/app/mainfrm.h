@@ -17,17 +17,14 @@
 #include "app/ipsystem/ipsystemcommands.h"
 #include "app/keys/designerkeys.h"
 #include "app/settings/framesettings.h"
-#include "app/logframe.h"
+#include "app/log/framelog.h"
 #include "app/netidentity.h"
 #include "app/overip/overipring.h"
 #include "app/panes/framepanes.h"
-#include "app/projecttransfer.h"
+#include "app/project/frameproject.h"
 #include "app/ribbon/framebars.h"
 #include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
-#include "app/sproject.h"
-#include "app/statuslog.h"
-#include "app/statusview.h"
 #include "app/view/viewcommands.h"
 #include "core/undorecord.h"
 #include "device/devicehost.h"
@@ -44,7 +41,6 @@
 #include "platform/message.h"
 #include "platform/turnwait.h"
 #include "ui/commandrouter.h"
-#include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 #include "ui/ribbonbar.h"
 #include "ui/shortcuttable.h"
@@ -65,7 +61,6 @@ class CSDevice;
 class CPage;
 class CElement;
 struct IODeviceInfo;
-class CMessagePane;
 class QAction;
 class QLabel;
 class QMenu;
@@ -77,17 +72,12 @@ class QShortcut;
 class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
-                   public IControllerLinkHost,
-                   public IStatusCommands,
-                   public ISProjectOwner {
+                   public IControllerLinkHost {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
   static constexpr int kHeight = 800;
-  static constexpr char kTitleFormat[] = "Tessaly Management Software %s";
-  static constexpr char kVersion[] = " v.1.1.0";
   static constexpr int kCanvasViewId = 59648;
-  static constexpr int kProjectPathLimit = 255;
 
   // `network` replaces the host's interface list (tests give their own addresses).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
@@ -105,26 +95,22 @@ public:
   // Sends the command `id` to the window, as a control or a key would.
   bool SendCommand(int id) { return m_Router.Dispatch(id); }
 
-  // --- status log (the log itself is m_StatusLog)
-  QString FormatTimeStamp() override;
-  void AddStatusLine(const QString& text) override;
-  void AddLastingStatusLine(const QString& text);
+  // --- the status log, its message line and the Status pane's buttons (log/framelog.h)
+  CFrameLog& Log() const { return *m_pLog; }
+  QString FormatTimeStamp() override { return m_pLog->FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_pLog->AddStatusLine(text); }
   void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
-                       const std::function<QString()>& line) override;
-  void AddStatusLineTimed(const QString& text) override;
-  // The status bar's message pane shows the line just logged.
-  void ShowNewestStatusLine(const QString& text);
-  CMessagePane* MessagePane() const { return m_pMessagePane; }
-  void ClearStatusLog() override;
-  bool SaveStatusLog() override;
+                       const std::function<QString()>& line) override {
+    m_pLog->WriteSourceLine(kind, sender, label, noun, line);
+  }
+  void AddStatusLineTimed(const QString& text) override { m_pLog->AddStatusLineTimed(text); }
+  bool SaveStatusLog() override { return m_pLog->SaveStatusLog(); }
 
   // --- the device layer's view of the main window
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_pSelection->ShowDevicePropertiesIfSelected(device); }
   // A deleted device leaves Properties first.
   void OnDeviceDeleted(CSDevice* device) override;
-  int TrafficLogLevel() const override { return m_bDetailLog; }
-
-  void UpdateTitle() override;
+  int TrafficLogLevel() const override { return m_pLog->m_bDetailLog; }
 
   // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
   //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
@@ -173,7 +159,7 @@ public:
   CSDevice* LinkedDevice() const;
 
   // --- what the controller TCP link needs of the window
-  int VerboseLevel() const override { return m_bDetailLog; }
+  int VerboseLevel() const override { return m_pLog->m_bDetailLog; }
   CSDevice* CanvasDevice() override { return m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_pSelection->m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
@@ -202,8 +188,7 @@ public:
     return m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
   }
   void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
-  // Any thread: a worker's log line, appended with a time stamp on the UI thread.
-  void PostStatusLine(const QString& line);
+
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
   void ShowWaitDialog(int unused, int seconds) override;
   void StopLinkTimer() override { m_pCanvas->KillTimerByKind(kTimerKindControllerLink); }
@@ -287,7 +272,6 @@ signals:
 public:
 
   // --- display switches
-  int m_bDetailLog = 0;
   int m_bFirmwareControls = 0;
 
   // --- records and selection
@@ -317,28 +301,22 @@ public:
   // --- user interface and designer state
   int m_bFrameReady = 0;       // set when Create() completes
   bool m_bFirstExposePrepared = false;
-  int m_nUserFilter = 0;
-  QString m_strLogin;
   int m_nManualSwitcher = 0;
   int m_bLimitsRelease = 0;
-  uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
-  CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
 
-  std::unique_ptr<CSProject> m_pProject;
-  QString m_strProjectPath;
-  QString m_strModulePath;
-
-  CStatusLog m_StatusLog;
-  // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
-  CLogFrame m_LogFrame;
-  CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
+  // The status log, made before the request ring and every job after it, and going after them;
+  // then the project and its transfer (made in the constructor's body), which go before the log.
+  class LogHostAdapter;
+  std::unique_ptr<LogHostAdapter> m_pLogHost;
+  std::unique_ptr<CFrameLog> m_pLog;
+  CFrameProject& Project() const { return *m_pFrameProject; }
+  class ProjectHostAdapter;
+  std::unique_ptr<ProjectHostAdapter> m_pProjectHost;
+  std::unique_ptr<CFrameProject> m_pFrameProject;
   std::unique_ptr<CFramePanes> m_pPanes;   // the pane views
   // The user's input stamps the project's idle clock.
   CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
-  // Commands 329 and 330 and the single-file transfers with the project server.
-  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
-                                     [this](const QString& line) { AddStatusLineTimed(line); }};
 
   // --- docking panes, layout files, docking options and themes (docking/framedocking.h)
   CFrameDocking& Docking() { return *m_pDocking; }
@@ -399,7 +377,7 @@ private:
   // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
   // and sends what the controller link still holds before the window goes.
   void CloseDeviceLinks();
-  void FormProjectPaths();
+
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
   public:
@@ -416,19 +394,19 @@ private:
   public:
     explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
     CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
-    int VerboseLevel() const override { return m_frame.m_bDetailLog; }
-    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+    int VerboseLevel() const override { return m_frame.Log().m_bDetailLog; }
+    void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
+    void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
     void BeginRescan() override;
     void EndRescan() override;
     void StartRescanTimer(double seconds) override { m_frame.m_pCanvas->AddTimer(rescan::kTimerKind, seconds); }
     void StopRescanTimer() override { m_frame.m_pCanvas->KillTimerByKind(rescan::kTimerKind); }
     void OnRescanFound(CSDevice* device) override;
-    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-    void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+    QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
+    void AddLastingStatusLine(const QString& text) override { m_frame.Log().AddLastingStatusLine(text); }
     void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
                          const std::function<QString()>& line) override {
-      m_frame.WriteSourceLine(kind, source, label, noun, line);
+      m_frame.Log().WriteSourceLine(kind, source, label, noun, line);
     }
     IDeviceHost* DiscoveryDeviceOwner() override { return &m_frame; }
 

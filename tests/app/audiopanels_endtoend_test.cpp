@@ -81,7 +81,7 @@ protected:
           return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
         },
         kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString();
     NextReport(drawn);
     Lines();
   }
@@ -91,7 +91,7 @@ protected:
     const int before = logic->refreshes;
     device->m_pController->QueueStatusPoll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logic->refreshes > before && (!drawn || drawn()); }, kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString();
   }
 
   CElement* Element(const QString& name, const QString& subPage) {

@@ -457,9 +457,9 @@ TEST_F(DesignerTest, AFolderIsWorkedBesideTheWindowOneCommandAtATime) {
   // A second command while one runs is refused with a line; the first goes on.
   frame.DevTools().ConvertAllTgaToPng(dir);
   frame.DevTools().DecryptFileToBackup(dir + "crypt/c.qcp");
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains(
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains(
       "Convert All .tga images to .png: not started, the files of \"" + dir + "\" are still being worked.\r\n"));
-  EXPECT_EQ(frame.m_StatusLog.Text().count("not started"), 2);
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().count("not started"), 2);
   pool.Free();
   ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(ReadAll(dir + "back/c.qcp"), ReadAll(dir + "c.qcp"));
@@ -477,7 +477,7 @@ TEST_F(DesignerTest, AFolderCommandOutlivesItsWindowAndItsLinesAreBounded) {
     ASSERT_EQ(mkfifo(QFile::encodeName(dir + QString::asprintf("p%03d.qcp", i)).constData(), 0600), 0);
   frame.DevTools().EncryptAllFiles(dir);
   ASSERT_TRUE(WaitForFolderWork(frame));
-  const QString log = frame.m_StatusLog.Text();
+  const QString log = frame.Log().m_StatusLog.Text();
   EXPECT_EQ(log.count("Encipher skipped: "), 200);
   EXPECT_TRUE(log.contains("Encript All Files: 5 more files of \"" + dir + "\" were skipped or failed.\r\n"));
   EXPECT_EQ(frame.DevTools().m_FileNames.size(), kPipes);

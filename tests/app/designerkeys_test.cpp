@@ -192,9 +192,9 @@ TEST_F(DesignerKeys, TheSwitcherShortcutsWorkUnlessAnElementIsSelected) {
 TEST_F(DesignerKeys, GlobalSwitches) {
   // Ctrl+Alt+P: the detail log on and off again.
   EXPECT_FALSE(Press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier));
-  EXPECT_EQ(frame.m_bDetailLog, 1);
+  EXPECT_EQ(frame.Log().m_bDetailLog, 1);
   EXPECT_FALSE(Press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier));
-  EXPECT_EQ(frame.m_bDetailLog, 0);
+  EXPECT_EQ(frame.Log().m_bDetailLog, 0);
 
   // Ctrl+M posts Edit Module, or Exit while a module is edited; nothing runs at once.
   EXPECT_FALSE(Press(Qt::Key_M, Qt::ControlModifier));
@@ -428,7 +428,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
 
   // The keys it does not claim are the table's.
   EXPECT_FALSE(Press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, edit));
-  EXPECT_EQ(frame.m_bDetailLog, 1);
+  EXPECT_EQ(frame.Log().m_bDetailLog, 1);
 
   // A dialog of the window keeps all its keys: Escape closes it and the tool stays.
   QDialog dialog(&frame);
@@ -453,7 +453,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
 }
 
 TEST_F(DesignerKeys, PassedOnInputStampsTheIdleClockAndTakenKeysDoNot) {
-  const auto stamped = [&] { return frame.m_pProject->m_LastInput == clock.LocalNow().toUTC(); };
+  const auto stamped = [&] { return frame.Project().m_pProject->m_LastInput == clock.LocalNow().toUTC(); };
   const auto idle = [&] { clock.Advance(10 * 60 * 1000); };
   idle();
   QTest::mousePress(frame.View()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));

@@ -1193,7 +1193,7 @@ TEST_F(Docking, TheToolkitSettingsFileIsOpenedOnlyWhenItIsARegularFile) {
       const QString said = qxms::FileRefusedText(
           std::strcmp(c.name, "a 1 GB file (sparse)") == 0 ? qxms::WholeFileRead::TooLarge : qxms::WholeFileRead::NotRegular, store,
           qxms::kMaxSettingsFileBytes);
-      EXPECT_TRUE(f.m_StatusLog.Text().contains("Settings not read: " + said)) << f.m_StatusLog.Text().toStdString();
+      EXPECT_TRUE(f.Log().m_StatusLog.Text().contains("Settings not read: " + said)) << f.Log().m_StatusLog.Text().toStdString();
       f.close();
     }
     ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -1225,7 +1225,7 @@ TEST_F(Docking, TheToolkitSettingsFileIsOpenedOnlyWhenItIsARegularFile) {
   {
     CMainFrame f;
     ASSERT_TRUE(f.Create());
-    EXPECT_FALSE(f.m_StatusLog.Text().contains("Settings not read")) << f.m_StatusLog.Text().toStdString();
+    EXPECT_FALSE(f.Log().m_StatusLog.Text().contains("Settings not read")) << f.Log().m_StatusLog.Text().toStdString();
     f.close();
   }
   EXPECT_TRUE(prompts.boxes.empty());
@@ -1300,7 +1300,7 @@ TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
   EXPECT_EQ(f.Docking().m_bFloatingEnabled, 1);
   EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 3);
   EXPECT_EQ(f.geometry(), QRect(10, 20, 900, 600));
-  EXPECT_EQ(f.m_strProjectPath, "/p/x.qsp");
+  EXPECT_EQ(f.Project().m_strProjectPath, "/p/x.qsp");
   EXPECT_FALSE(f.windowState() & Qt::WindowMaximized);
   f.close();
 
@@ -1332,11 +1332,11 @@ TEST_F(Docking, ASettingsFileThatCannotBeReadIsKeptAndSaidOnce) {
     ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the file can be read here: the test would show nothing";
     CMainFrame f;
     ASSERT_TRUE(f.Create());
-    EXPECT_EQ(f.m_strProjectPath, Path("NewProject.qsp")) << "nothing was read";
+    EXPECT_EQ(f.Project().m_strProjectPath, Path("NewProject.qsp")) << "nothing was read";
     f.show();
     QTest::qWait(20);
     f.close();
-    log = f.m_StatusLog.Text();
+    log = f.Log().m_StatusLog.Text();
   }
   ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   EXPECT_EQ(ReadFile(ini), settings);

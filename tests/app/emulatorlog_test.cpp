@@ -11,7 +11,7 @@ class EmulatorLogTest : public ::testing::Test {
 protected:
   // The log less its 12-character time stamp; empty when nothing was written.
   QString Logged() const {
-    const QString& text = frame.m_StatusLog.Text();
+    const QString& text = frame.Log().m_StatusLog.Text();
     return text.isEmpty() ? QString() : text.mid(12);
   }
   TempHome home;
@@ -22,7 +22,7 @@ protected:
 TEST_F(EmulatorLogTest, LinesAsExactText) {
   device.m_Edit.m_strName = QStringLiteral("Rack");
   frame.Selection().m_pCanvasDevice = &device;
-  frame.m_bDetailLog = 1;
+  frame.Log().m_bDetailLog = 1;
   struct {
     std::function<void()> log;
     const char* line;
@@ -37,23 +37,23 @@ TEST_F(EmulatorLogTest, LinesAsExactText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    frame.ClearStatusLog();
+    frame.Log().ClearStatusLog();
     c.log();
-    EXPECT_EQ(frame.m_StatusLog.Text().size(), 12 + qsizetype(strlen(c.line)));
+    EXPECT_EQ(frame.Log().m_StatusLog.Text().size(), 12 + qsizetype(strlen(c.line)));
     EXPECT_EQ(Logged(), QString::fromLatin1(c.line));
   }
 }
 
 TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
   for (const auto& [detail, withDevice] : {std::pair{0, true}, {-1, true}, {1, false}}) {
-    frame.m_bDetailLog = detail;
+    frame.Log().m_bDetailLog = detail;
     frame.Selection().m_pCanvasDevice = withDevice ? &device : nullptr;
     frame.Canvas().LogButtonPressed(QStringLiteral("Btn1"));
     frame.Designer().LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
     frame.Designer().LogImagePressed(QStringLiteral("I"), 1, 2);
     frame.Designer().LogImageReleased(QStringLiteral("I"), 1, 2);
     frame.Designer().LogImageMoved(QStringLiteral("I"), 1, 2);
-    EXPECT_TRUE(frame.m_StatusLog.Text().isEmpty());
+    EXPECT_TRUE(frame.Log().m_StatusLog.Text().isEmpty());
   }
   frame.Selection().m_pCanvasDevice = nullptr;
 }

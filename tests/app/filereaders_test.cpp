@@ -79,7 +79,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
     CDockingPaneLayout layout;
     CSDevice unit;
     const QByteArray video(1000, 'v');
-    const auto statusLog = [&] { return frame.m_StatusLog.Text(); };
+    const auto statusLog = [&] { return frame.Log().m_StatusLog.Text(); };
 
     const Reader readers[] = {
         {"JSON file", Path("data.json"), qxms::kMaxDocumentFileBytes, [&] { root["kept"] = 1; },

@@ -172,7 +172,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        [&] {
          frame.DevTools().EncryptAllFiles(tools);
          EXPECT_TRUE(WaitForFolderWork(frame));
-         return !frame.m_StatusLog.Text().contains("Encipher failed");
+         return !frame.Log().m_StatusLog.Text().contains("Encipher failed");
        },
        nullptr},
       {"decipher tool", tools2 + "crypt/back/c.qcp",
@@ -185,7 +185,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        [&] {
          frame.DevTools().DecryptFileToBackup(tools2 + "crypt/c.qcp");
          EXPECT_TRUE(WaitForFolderWork(frame));
-         return !frame.m_StatusLog.Text().contains("Decipher failed");
+         return !frame.Log().m_StatusLog.Text().contains("Decipher failed");
        },
        nullptr},
       {"library export", Path("export.ldx"),

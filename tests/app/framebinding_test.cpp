@@ -191,7 +191,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
 
-    const QString log = frame.m_StatusLog.Text();
+    const QString log = frame.Log().m_StatusLog.Text();
     EXPECT_TRUE(log.contains("NV6200/NV070: Same MAC Address:00:1C:91:00:00:10 - \"CamA\" and \"CamB\r\n"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("Same Group ID"));
@@ -247,20 +247,20 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().RecreateIPSwitchers();
-    qsizetype before = frame.m_StatusLog.Text().size();
+    qsizetype before = frame.Log().m_StatusLog.Text().size();
     ASSERT_TRUE(frame.Panes().RescanSelectedDevice("127.0.0.5"));
     EXPECT_FALSE(frame.Panes().RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
     // With the verbose switch at 0 only the found line is written.
-    EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "127.0.0.5 - \"Dec5\" Device found\r\n");
+    EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(before + 12), "127.0.0.5 - \"Dec5\" Device found\r\n");
     ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u);
     EXPECT_EQ(frame.SelectedDevice(), frame.m_ReceiverDevices[0].get());
     EXPECT_EQ(frame.Panes().GetCanvasObject(), frame.m_SwitcherDevices[1].get());
 
-    before = frame.m_StatusLog.Text().size();
+    before = frame.Log().m_StatusLog.Text().size();
     frame.Panes().RescanSelectedDevice("127.0.0.7");  // nothing listens there
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
-    EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "Selected Device (127.0.0.7) not found.\r\n");
+    EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(before + 12), "Selected Device (127.0.0.7) not found.\r\n");
     EXPECT_EQ(frame.m_ReceiverDevices.size(), 1u);
   }
   unit.Stop();
@@ -294,7 +294,7 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    const qsizetype before = frame.m_StatusLog.Text().size();
+    const qsizetype before = frame.Log().m_StatusLog.Text().size();
     // The rescan's passes are 10 ms ticks of the window's loop; a 10 ms timer beside them counts
     // as many on a quiet machine and a loaded one alike, where a wall-clock bound would not.
     int ticks = 0;
@@ -305,7 +305,7 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 60000));  // a hang guard only
     beside.stop();
     EXPECT_LT(ticks, rescan::kPasses / 2) << "it waited for its passes";
-    const QString log = frame.m_StatusLog.Text().mid(before);
+    const QString log = frame.Log().m_StatusLog.Text().mid(before);
     EXPECT_TRUE(log.contains("Rescan: the reply of 127.0.0.8 exceeds 262144 characters.\r\n")) << log.left(300).toStdString();
     EXPECT_TRUE(log.endsWith("Selected Device (127.0.0.8) not found.\r\n"));
     EXPECT_TRUE(frame.m_ReceiverDevices.empty() && frame.m_TransmitterDevices.empty());
@@ -364,11 +364,11 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     Scan(frame, false);
-    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.Log().m_StatusLog.Text().toStdString();
     CSDevice& enc2 = *frame.m_TransmitterDevices[0];
     CSDevice& nv540 = *frame.Panes().SwitcherAt(1);
     ASSERT_EQ(frame.Panes().GetCanvasObject(), &nv540);
-    ASSERT_EQ(nv540.m_Inputs.size(), 2u) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_EQ(nv540.m_Inputs.size(), 2u) << frame.Log().m_StatusLog.Text().toStdString();
     ASSERT_EQ(nv540.m_Inputs[0]->m_nIndex, 0);
     EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Enc2");
 
@@ -384,12 +384,12 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
       return link && link->IsQueueEmpty() && link->m_bReady && enc2.m_Dev.m_strName == "Enc2" &&
              !enc2.m_Dev.m_strMAC.isEmpty();
     };
-    ASSERT_TRUE(RunWindowUntil(frame, idle)) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(RunWindowUntil(frame, idle)) << frame.Log().m_StatusLog.Text().toStdString();
     enc2.m_Edit.m_strName = QStringLiteral("Lectern");
     enc2.WriteChangedSettings();
     ASSERT_FALSE(enc2.m_pController->IsQueueEmpty()) << "the write was queued";
     ASSERT_TRUE(RunWindowUntil(frame, [&] { return enc2.m_Dev.m_strName == "Lectern"; }))
-        << frame.m_StatusLog.Text().toStdString();
+        << frame.Log().m_StatusLog.Text().toStdString();
 
     EXPECT_EQ(nv540.m_Inputs[0]->m_strName, "Lectern");
     EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Lectern");
@@ -526,7 +526,7 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
     for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
       frame.m_Panes.ShowPane(pane, true);
     Scan(frame, false);
-    const std::string log = frame.m_StatusLog.Text().toStdString();
+    const std::string log = frame.Log().m_StatusLog.Text().toStdString();
     ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << log;
     ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u) << log;
     ASSERT_EQ(frame.Panes().TransmitterCount(), 1) << log;

@@ -144,7 +144,7 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   frame.StartPreview();
   frame.Canvas().OnPreviewTimer();
   const int channel = sw.m_Inputs[0]->m_nSystemId;
-  ASSERT_TRUE(frame.m_StatusLog.Text().contains(QString::asprintf("Preview 7 ch-%d Requested.", channel)));
+  ASSERT_TRUE(frame.Log().m_StatusLog.Text().contains(QString::asprintf("Preview 7 ch-%d Requested.", channel)));
   unit.ParsePreviewAddress(KIND_NV540ENC, static_cast<uint32_t>(channel),
                            "ASPEED preview image is being generated at: 127.0.35.2");
   ASSERT_EQ(frame.Firmware().Previews().Step(7), 1);
@@ -161,6 +161,6 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   EXPECT_EQ(picture->Image().size(), QSize(480, 270));
   EXPECT_EQ(frame.panel.previewImages,
             std::vector<QString>{QString::asprintf("in ImagePreviewInput_%d ", channel) + texture});
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Preview Image Good."));
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("file end: 1013 len: 518464"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Preview Image Good."));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("file end: 1013 len: 518464"));
 }

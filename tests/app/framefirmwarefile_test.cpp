@@ -108,7 +108,7 @@ TEST_F(FrameFirmwareFile, AFileForAnotherModelIsRefusedAndNothingIsSent) {
   EXPECT_FALSE(unit->m_bDownloading);
   EXPECT_FALSE(Received("JumpBP"));
   EXPECT_TRUE(simLog.contains("RX ")) << "the simulator's log shows what it received";
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Update Firmware not started: no firmware file chosen"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Update Firmware not started: no firmware file chosen"));
 
   // The unit's own file is taken, and Update starts the session that takes the unit into its
   // bootloader. (Its answer would open the loading dialog, which runs modally: the test ends
@@ -158,13 +158,13 @@ TEST_F(FrameFirmwareFileVel8x8R, WebSaysThereIsNoWebFirmwareAndTheHintLeavesItOu
   const QString line = "Firmware not taken from the web: there is no web firmware for QX-Vel8x8R; choose a file with \"...\".";
   for (int press = 0; press < 2; ++press) {
     Click(CFileTaskPanelDlg::IDC_WEB);
-    EXPECT_TRUE(frame.MessagePane()->Line().endsWith(line)) << press << frame.MessagePane()->Line().toStdString();
+    EXPECT_TRUE(frame.Log().MessagePane()->Line().endsWith(line)) << press << frame.Log().MessagePane()->Line().toStdString();
   }
-  EXPECT_EQ(frame.m_StatusLog.Text().count(line), 2);
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().count(line), 2);
   EXPECT_EQ(unit->m_nFirmwareLength, 0);
   Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
-  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("Update Firmware not started: no firmware file chosen; choose one with \"...\" first."))
-      << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().endsWith("Update Firmware not started: no firmware file chosen; choose one with \"...\" first."))
+      << frame.Log().MessagePane()->Line().toStdString();
 }
 
 // The unit pulled out of USB in the middle of a read: the read ends saying why, and the Devices
@@ -176,11 +176,11 @@ TEST_F(FrameFirmwareFile, AUnitPulledOutMidReadShowsAsNotAnswering) {
   sim.kill();
   ASSERT_TRUE(sim.waitForFinished(kStartMs));
   static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_READ))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.m_StatusLog.Text().contains("failed: the link to the unit is closed"); },
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.Log().m_StatusLog.Text().contains("failed: the link to the unit is closed"); },
                               kStartMs))
-      << frame.m_StatusLog.Text().toStdString();
-  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("failed: the link to the unit is closed."))
-      << frame.MessagePane()->Line().toStdString();
+      << frame.Log().m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().endsWith("failed: the link to the unit is closed."))
+      << frame.Log().MessagePane()->Line().toStdString();
   EXPECT_TRUE(unit->m_bLinkLost);
   EXPECT_EQ(color(), DeviceTreeColors::kRed);
 }
@@ -245,10 +245,10 @@ TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
   Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
   EXPECT_TRUE(Shown().endsWith(who + " started: file 'hc4100-999.qxf', version 9.99.")) << Shown().toStdString();
 
-  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(frame.verdicts.back(), "Download Syccessfully Done!");
   EXPECT_TRUE(Shown().endsWith(who + " done: version 9.99 written; the unit is read again.")) << Shown().toStdString();
-  EXPECT_EQ(frame.m_StatusLog.Text().count(who), 2) << "one line at the start and one at the end";
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().count(who), 2) << "one line at the start and one at the end";
 }
 
 // The unit pulled out of USB as it restarts into its bootloader (its link never comes back):
@@ -270,7 +270,7 @@ TEST_F(FrameFirmwarePulledOut, AUnitLostOnItsWayToTheBootloaderShowsAsNotAnsweri
   Choose(Write("rl300-999.qxf", Qxf("QX-RL300", 600, 600, "9.99")));
   ASSERT_EQ(unit->m_nFirmwareLength, 600);
   Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(frame.verdicts.back(), "USB connection was not  DETECTED.");
   EXPECT_TRUE(Shown().endsWith("failed: the link to the unit did not open again for its bootloader."))
       << Shown().toStdString();

@@ -160,7 +160,7 @@ TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Switcher Configuration Loaded Successfully!!!");
   EXPECT_EQ(out.result, 1);
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Switcher Configuration Loaded Successfully.\r\n"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Switcher Configuration Loaded Successfully.\r\n"));
 
   const QJsonObject sw = ReadState(state).value("switcher").toObject();
   EXPECT_EQ(sw.value("resets").toInt(), 1);
@@ -197,8 +197,8 @@ TEST_F(FrameIPMatrix, TheDefaultAddressWithoutItsNetworkEndsWithTheSocketBox) {
   EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
   // The dialog's own line beside its failure mark says what the box said.
   EXPECT_EQ(out.status, "Create Socket failed. Please check Network connection.");
-  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"))
-      << frame.m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"))
+      << frame.Log().m_StatusLog.Text().toStdString();
 }
 
 // An address or a port that cannot be one is refused at the dialog, which names the field; no
@@ -222,7 +222,7 @@ TEST_F(FrameIPMatrix, AnImpossibleAddressOrPortIsRefusedAtTheDialog) {
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front().text.toStdString();
-    EXPECT_FALSE(frame.m_StatusLog.Text().contains("Start Loading to Device"));
+    EXPECT_FALSE(frame.Log().m_StatusLog.Text().contains("Start Loading to Device"));
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(FrameIPMatrix, ARefusedRecordEndsTheLoad) {
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Error: RX 2 has Duplicated MAC Address.");
   EXPECT_EQ(out.result, 0);
-  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
 }
 
 TEST_F(FrameIPMatrix, ASilentUnitTimesOut) {
@@ -250,7 +250,7 @@ TEST_F(FrameIPMatrix, ASilentUnitTimesOut) {
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Timeout: HC Device Not Detected.");
   EXPECT_EQ(out.result, 0);
-  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
 }
 
 TEST_F(FrameIPMatrix, AllDevicesLoadsBothNV540UnitsThenTheirWall) {
@@ -344,7 +344,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
-  const auto shown = [&] { return frame.MessagePane()->Line(); };
+  const auto shown = [&] { return frame.Log().MessagePane()->Line(); };
   const auto choose = [&](const QString& name) { ChooseConfiguration(ip, name); };
 
   // Nothing chosen yet.

@@ -79,12 +79,12 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
     engine.QueueIPCommand("127.0.0.2", iptv::kGetIpAddress, {}, {}, {});
     frame.Canvas().OnCommandTimer();  // starts the command sockets and sends the first request
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.Receivers[0].Name == "Lobby"; }, 4000))
-        << frame.m_StatusLog.Text().toStdString();
+        << frame.Log().m_StatusLog.Text().toStdString();
     frame.Canvas().OnCommandTimer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.Receivers[0].Netmask.isEmpty(); }, 4000));
     EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
-    EXPECT_TRUE(frame.m_StatusLog.Text().contains("R << (127.0.0.2) Device Name:Lobby\r\n"));
-    EXPECT_FALSE(frame.m_StatusLog.Text().contains("5a5a")) << "the key stays out of the log";
+    EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("R << (127.0.0.2) Device Name:Lobby\r\n"));
+    EXPECT_FALSE(frame.Log().m_StatusLog.Text().contains("5a5a")) << "the key stays out of the log";
   }
   sim.closeWriteChannel();
   if (!sim.waitForFinished(3000))
@@ -107,7 +107,7 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
     const auto p = ReplyPacket(Address(127, 0, 0, 2), 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
     ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), Address(127, 0, 0, 2), 9001, Via::Connection));
   }
-  const QString& log = frame.m_StatusLog.Text();
+  const QString& log = frame.Log().m_StatusLog.Text();
   const auto parsed = [&] { return log.count(QStringLiteral("R << (127.0.0.2) Group ID:")); };
   qsizetype inTheTurn = -1;
   SteppedTurnClock clock;
@@ -184,9 +184,9 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
   while (frame.OverIP().WaitDialogShown() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   // The window's own one-second wait timer may have struck once besides the test's steps.
-  ASSERT_EQ(shown.size(), 2u) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_EQ(shown.size(), 2u) << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_GE(shown[0], CIPCommandEngine::kRebootWaitSeconds - 1);
   EXPECT_GE(shown[1], CIPCommandEngine::kWaitBeforeRebootSeconds - 1) << "the reboot's end cut the running wait";
-  const QString log = frame.m_StatusLog.Text();
+  const QString log = frame.Log().m_StatusLog.Text();
   EXPECT_LT(log.indexOf("T >> (127.0.85.2) \"Reboot Device\""), log.indexOf("T >> (127.0.85.3) \"Wait before Reboot\""));
 }

@@ -102,7 +102,7 @@ public:
       if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
       if (Scan().NetworkScan().m_nScanTicks == awaitAtTick && !awaitAfterQuery.isEmpty())
-        awaited = PumpUntil(this, [&] { return m_StatusLog.Text().contains(awaitAfterQuery); });
+        awaited = PumpUntil(this, [&] { return Log().m_StatusLog.Text().contains(awaitAfterQuery); });
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     status = dialog.m_strStatus;
@@ -196,11 +196,11 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
   // the first query are parsed before the dialog starts, the outside unit's among them. (Only
   // the posted messages: the spacing's own timer is the explicit step below.)
-  ASSERT_TRUE(PumpUntil(&frame, [&] { return frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
+  ASSERT_TRUE(PumpUntil(&frame, [&] { return frame.Log().m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
   frame.Scan().NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
   EXPECT_TRUE(frame.awaited) << "the relay interface did not answer its query";
 
-  const QString log = frame.m_StatusLog.Text();
+  const QString log = frame.Log().m_StatusLog.Text();
   for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.1.9"})
     EXPECT_EQ(log.count(QStringLiteral(" IP:%1\r\n").arg(QLatin1String(address))), 1) << address;
   EXPECT_EQ(log.count(QStringLiteral("UDP Scan found ")), 6) << log.toStdString();
@@ -274,7 +274,7 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   // formed, lists nothing and writes nothing.
   EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
   EXPECT_FALSE(frame.IPEngine().ScanRunning);
-  const QString log = frame.m_StatusLog.Text();
+  const QString log = frame.Log().m_StatusLog.Text();
   const size_t listed = frame.m_DiscoveredDevices.size();
   // 127.0.0.9 is inside the scanned /24: its replies have a ring of their own.
   CSlotRing& inside = frame.Scan().DiscoverySocket().InsideRing();
@@ -287,7 +287,7 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   SendDiscoveryReply("127.0.0.9", "Later", "127.0.0.9");
   EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != second && inside.IsEmpty(); }, 3000));
   EXPECT_EQ(frame.m_DiscoveredDevices.size(), listed);
-  EXPECT_EQ(frame.m_StatusLog.Text(), log);
+  EXPECT_EQ(frame.Log().m_StatusLog.Text(), log);
 }
 
 // With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh under Xvfb) the pictures are saved.
@@ -484,7 +484,7 @@ TEST(FrameScan, PortsHeldByAnotherProgramAreNamed) {
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, text);
   EXPECT_EQ(prompts.boxes[0].caption, "Network Ports");
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains(text + "\r\n"));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains(text + "\r\n"));
   EXPECT_EQ(frame.result, 0);
   EXPECT_EQ(frame.status, "Scan incomplete: replies could not be received (port 9001, 4578)");
 }
@@ -514,7 +514,7 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
   EXPECT_TRUE(dialogShown);
   EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
   EXPECT_EQ(frame.Scan().NetworkScan().ScanDialog(), nullptr);
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
   EXPECT_TRUE(frame.isVisible()) << "the close follows the dialog's end";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 3000));
   EXPECT_TRUE(prompts.boxes.empty());

@@ -230,8 +230,8 @@ TEST(FrameSite, AScanOfTheSiteSaysNoCountThatStandsForOneLine) {
     }, kStartMs));
     QTest::qWait(500);
     clock.Advance(2 * 30000 + 1000);
-    frame.m_StatusLog.SayDueCounts();
-    const QString& log = frame.m_StatusLog.Text();
+    frame.Log().m_StatusLog.SayDueCounts();
+    const QString& log = frame.Log().m_StatusLog.Text();
     static const QRegularExpression count(QStringLiteral(" (\\d+) more lines( from other sources)? not written\\."));
     for (auto it = count.globalMatch(log); it.hasNext();)
       EXPECT_GT(it.next().captured(1).toInt(), 1) << log.toStdString();
@@ -576,10 +576,10 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     auto press = [&](const char* element) { sw.OnPanelEvent(QString::fromLatin1(element), frame.View()->GetProject()); };
 
     // Unlinked, the press sends nothing and says to press Link.
-    const qsizetype logged = frame.m_StatusLog.Text().size();
+    const qsizetype logged = frame.Log().m_StatusLog.Text().size();
     press("ButtonOutput_1");
     press("ButtonInput_2");
-    const QString said = frame.m_StatusLog.Text().mid(logged);
+    const QString said = frame.Log().m_StatusLog.Text().mid(logged);
     EXPECT_TRUE(said.contains("Switcher \"Site\": route not sent, the configuration is not linked to the real "
                               "devices: press \"Link\""))
         << said.toStdString();
@@ -595,14 +595,14 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     press("ButtonOutput_1");
     press("ButtonInput_2");
     EXPECT_EQ(value("SwitchOutput_1"), "2");
-    const qsizetype sent = frame.m_StatusLog.Text().size();
-    ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }))
-        << frame.m_StatusLog.Text().mid(sent).toStdString();
+    const qsizetype sent = frame.Log().m_StatusLog.Text().size();
+    ASSERT_TRUE(Pump(frame, [&] { return frame.Log().m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }))
+        << frame.Log().m_StatusLog.Text().mid(sent).toStdString();
     // The unit's own answer: the group it keeps now.
     frame.Panes().ReceiverAt(screen1)->GroupID = 0;
     frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
     EXPECT_TRUE(Pump(frame, [&] { return frame.Panes().ReceiverAt(screen1)->GroupID == 2; }))
-        << frame.m_StatusLog.Text().mid(sent).toStdString();
+        << frame.Log().m_StatusLog.Text().mid(sent).toStdString();
     EXPECT_EQ(value("SwitchOutput_1"), "2");
     Shoot(frame, "site_linked");
   }
@@ -635,10 +635,10 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     if (c.gone)
       site.Stop();
 
-    const qsizetype pressed = frame.m_StatusLog.Text().size();
+    const qsizetype pressed = frame.Log().m_StatusLog.Text().size();
     sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
     sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
-    auto said = [&] { return frame.m_StatusLog.Text().mid(pressed); };
+    auto said = [&] { return frame.Log().m_StatusLog.Text().mid(pressed); };
     // A request's connects end on the command sockets' worker, well within the 300 ms the
     // program leaves between two ticks: each tick here waits for them.
     auto tick = [&] {
@@ -710,10 +710,10 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
   const int screen1 = ReceiverIndex(frame, "127.0.0.4");
   ASSERT_GE(screen1, 0);
-  const qsizetype sent = frame.m_StatusLog.Text().size();
-  ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }));
+  const qsizetype sent = frame.Log().m_StatusLog.Text().size();
+  ASSERT_TRUE(Pump(frame, [&] { return frame.Log().m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }));
   frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
-  ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("Group ID:2"); }));
+  ASSERT_TRUE(Pump(frame, [&] { return frame.Log().m_StatusLog.Text().mid(sent).contains("Group ID:2"); }));
   // The scan's own switcher: Screen 1 on Camera 2, in its model and on its panel.
   CSDevice& scanned = *frame.Panes().SwitcherAt(0);
   EXPECT_EQ(RoutedInput(scanned, screen1 + 1), 2);
@@ -780,10 +780,10 @@ TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "2");
 
   // Link sends it, and the status line says what went out.
-  const qsizetype linked = frame.m_StatusLog.Text().size();
+  const qsizetype linked = frame.Log().m_StatusLog.Text().size();
   frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
   ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
-  auto said = [&](qsizetype from) { return frame.m_StatusLog.Text().mid(from); };
+  auto said = [&](qsizetype from) { return frame.Log().m_StatusLog.Text().mid(from); };
   EXPECT_TRUE(said(linked).contains("Switcher \"Site\" linked to the real devices: 1 group change(s) queued."))
       << said(linked).toStdString();
   ASSERT_TRUE(Pump(frame, [&] { return said(linked).contains("R << (127.0.0.4)"); })) << said(linked).toStdString();
@@ -798,7 +798,7 @@ TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
 
   // A second scan, pressed while linked: the unit is read again and keeps Camera 2; nothing
   // changes its group, and the configuration still holds its own route.
-  const qsizetype rescanned = frame.m_StatusLog.Text().size();
+  const qsizetype rescanned = frame.Log().m_StatusLog.Text().size();
   ASSERT_NO_FATAL_FAILURE(ScanSite(frame));
   ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
   const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
@@ -810,7 +810,7 @@ TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
   EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(2), 1), 2);
   // The scan unlinked the configuration; linked again, it has nothing left to send.
   EXPECT_FALSE(frame.Panes().IsIPSwitcherLinked());
-  const qsizetype relinked = frame.m_StatusLog.Text().size();
+  const qsizetype relinked = frame.Log().m_StatusLog.Text().size();
   frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
   ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
   EXPECT_TRUE(said(relinked).contains("Switcher \"Site\" linked to the real devices: every unit already shows its entry."))
@@ -826,7 +826,7 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
   FakePrompts prompts;
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  ASSERT_NE(frame.MessagePane(), nullptr);
+  ASSERT_NE(frame.Log().MessagePane(), nullptr);
 
   // "Not Selected" in the combo: Link and Add Video Wall say what to choose.
   frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
@@ -844,18 +844,18 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
 
   // Stop Communications with nothing queued.
   frame.SendCommand(498);
-  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("Communications stopped: no request was queued."))
-      << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().endsWith("Communications stopped: no request was queued."))
+      << frame.Log().MessagePane()->Line().toStdString();
 
   // On the Site's panel: a press before Link, and a line's Preview.
   ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
   CSDevice& sw = *frame.Panes().SwitcherAt(2);
   sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
-  EXPECT_TRUE(frame.MessagePane()->Line().contains("press \"Link\"")) << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().contains("press \"Link\"")) << frame.Log().MessagePane()->Line().toStdString();
   sw.OnPanelEvent("ButtonPreviewInput_2", frame.View()->GetProject());
-  EXPECT_TRUE(frame.MessagePane()->Line().contains("Switcher \"Site\": no preview of input 2: only NV540"))
-      << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().contains("Switcher \"Site\": no preview of input 2: only NV540"))
+      << frame.Log().MessagePane()->Line().toStdString();
 }
 
 // Step 6 on a receiver: its panel, opened from the unit's output entry in the IP System pane's
@@ -954,7 +954,7 @@ TEST(FrameWalk, TheReceiversPanelJudgesATypedAddressWhenItIsWhole) {
   address->setFocus(Qt::MouseFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), address);
 
-  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const qsizetype logged = frame.Log().m_StatusLog.Text().size();
   QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
   TypeKeys(address, "10.0.0.2555");
   EXPECT_EQ(address->text(), "10.0.0.2555");
@@ -964,18 +964,18 @@ TEST(FrameWalk, TheReceiversPanelJudgesATypedAddressWhenItIsWhole) {
   TypeKeys(address, "0");
   EXPECT_EQ(address->text(), "10.0.0.250");
   EXPECT_EQ(rx.PendingIPAddress, "010.000.000.250");
-  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged), QString());
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(logged), QString());
 
   QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
   TypeKeys(address, "10.0.0.5.7");
   EXPECT_EQ(address->text(), "10.0.0.5.7");
   EXPECT_EQ(rx.PendingIPAddress, "010.000.000.005");
-  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged), QString());
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(logged), QString());
   QTest::keyClick(address, Qt::Key_Tab);
   EXPECT_NE(QApplication::focusWidget(), address);
   EXPECT_EQ(address->text(), rx.IPAddress);
   EXPECT_EQ(rx.PendingIPAddress, rx.IPAddress);
-  const QStringList lines = frame.m_StatusLog.Text().mid(logged).split("\r\n", Qt::SkipEmptyParts);
+  const QStringList lines = frame.Log().m_StatusLog.Text().mid(logged).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << lines.join("|").toStdString();
   EXPECT_TRUE(lines[0].endsWith("IP Address: '10.0.0.5.7' is not an address (at most four numbers with dots "
                                 "between, nothing else); put back '" + rx.IPAddress + "'."))
@@ -1005,19 +1005,19 @@ TEST(FrameUsb, ReadAndUpdateEndInALineWithTheUnitsName) {
                direct->m_pController && direct->m_pController->IsQueueEmpty() && direct->m_pController->m_bReady;
       },
       kStartMs));
-  auto said = [&](const QString& text) { return frame.m_StatusLog.Text().contains(text); };
+  auto said = [&](const QString& text) { return frame.Log().m_StatusLog.Text().contains(text); };
   direct->RequestFullRead();
   ASSERT_TRUE(QTest::qWaitFor([&] { return said("Read of QX-HC4100 \"Main\" "); }, kStartMs))
-      << frame.m_StatusLog.Text().right(2000).toStdString();
+      << frame.Log().m_StatusLog.Text().right(2000).toStdString();
   EXPECT_TRUE(said("Read of QX-HC4100 \"Main\" done: the unit answered "));
-  EXPECT_TRUE(frame.MessagePane()->Line().contains("Read of QX-HC4100 \"Main\" done"));
+  EXPECT_TRUE(frame.Log().MessagePane()->Line().contains("Read of QX-HC4100 \"Main\" done"));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pController->IsQueueEmpty(); }, kStartMs));
   direct->m_Edit.m_strName = QStringLiteral("Lobby");
   direct->WriteChangedSettings();
   ASSERT_TRUE(QTest::qWaitFor([&] { return said("Update of QX-HC4100"); }, kStartMs));
   EXPECT_TRUE(said("Update of QX-HC4100 \"Lobby\" done: the unit answered 1 command(s)."))
-      << frame.m_StatusLog.Text().right(2000).toStdString();
+      << frame.Log().m_StatusLog.Text().right(2000).toStdString();
   EXPECT_TRUE(PanelValue(*direct, "Title_Text").contains("\"Lobby\"")) << PanelValue(*direct, "Title_Text").toStdString();
 }
 
@@ -1057,8 +1057,8 @@ TEST(FrameWalk, Pictures) {
   sw = frame.Panes().SwitcherAt(2);
   sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
-  const qsizetype sent = frame.m_StatusLog.Text().size();
-  Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); });
+  const qsizetype sent = frame.Log().m_StatusLog.Text().size();
+  Pump(frame, [&] { return frame.Log().m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); });
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   Shoot(frame, "walk4_route");
   // 5. The USB connection (its controller made now: the window keeps the site's folder).

@@ -82,7 +82,7 @@ protected:
           return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
         },
         kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString();
     // The relay interface's read-all ends without the status report, and a controller asks
     // for one only once it knows more than one transmitter: the test tells it of two.
     if (kind == KIND_RL300)

@@ -170,7 +170,7 @@ protected:
   // still has it stored. Each came on a connection of its own; those that
   // waited for room in the ring are served in the order they arrived.
   void ExpectEveryUnitReply(const std::vector<int>& sent) {
-    const QString& log = frame.m_StatusLog.Text();
+    const QString& log = frame.Log().m_StatusLog.Text();
     qsizetype last = -1;
     int logged = 0;
     for (int i : sent) {
@@ -246,7 +246,7 @@ TEST_F(UdpFlood, LeavesTheLoopTurningTheMemoryFlatAndAUnitHeard) {
 
   // What the unit sent arrives (its connections wait for room in the ring); the flood's
   // lines are one per sender, and the datagrams the full ring dropped are counted in the log.
-  const QString& log = frame.m_StatusLog.Text();
+  const QString& log = frame.Log().m_StatusLog.Text();
   RunUntil([&] {
     return log.count("R << (127.0.66.2) Group ID:") + frame.CommandSockets().ConnectionsShedUnheard() >= unitSent.size();
   }, 30000ms);
@@ -282,17 +282,17 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   });
   TickRecorder ticks(10ms);
   const bool drained = RunUntil(
-      [&] { return frame.m_StatusLog.Text().contains("(127.0.66.9) Ignored: a scan reply while no scan runs."); },
+      [&] { return frame.Log().m_StatusLog.Text().contains("(127.0.66.9) Ignored: a scan reply while no scan runs."); },
       50000ms);
   ticks.Stop();
   sender.join();
   ASSERT_TRUE(drained) << "the sender " << (sent ? "sent it all" : "did not send it all") << "; the log ends:\n"
-                       << frame.m_StatusLog.Text().right(600).toStdString();
+                       << frame.Log().m_StatusLog.Text().right(600).toStdString();
   EXPECT_LE(ticks.LongestWork(), 10ms + 200ms) << "the UI thread worked that long without a tick";
   EXPECT_LT(HeldBytes() - heldBefore, 20 << 20);
-  EXPECT_EQ(frame.m_StatusLog.Text().count("R << (127.0.66.9)"), 2) << "one line per kind of line";
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().count("R << (127.0.66.9)"), 2) << "one line per kind of line";
   ASSERT_TRUE(UnitSends(0));
-  ASSERT_TRUE(RunUntil([&] { return frame.m_StatusLog.Text().contains("Group ID:0\r\n"); }, 30000ms));
+  ASSERT_TRUE(RunUntil([&] { return frame.Log().m_StatusLog.Text().contains("Group ID:0\r\n"); }, 30000ms));
 }
 
 namespace {
@@ -345,7 +345,7 @@ qint64 CountsSaid(const QString& log) {
 // a bounded number of lines a second, says what it counted, keeps its first lines, the line
 // before the flood and the lasting lines, and the pane keeps up in pieces of bounded size.
 TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
-  CStatusLog& log = frame.m_StatusLog;
+  CStatusLog& log = frame.Log().m_StatusLog;
   const QString opening = log.Text();
   frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
   const QString unitLine = QStringLiteral("R << (127.0.66.2) Group ID:");
@@ -357,7 +357,7 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
     ++senderReplies;
     frame.IPEngine().OnIPCommandData();  // the window's 6303: what came
     if (ms % 2500 == 1250)
-      frame.AddLastingStatusLine(frame.FormatTimeStamp() +
+      frame.Log().AddLastingStatusLine(frame.Log().FormatTimeStamp() +
                                  QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(ms));
     clock.Advance(1);
     if (ms % 10 == 9)

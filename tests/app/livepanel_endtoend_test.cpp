@@ -49,14 +49,14 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
     ASSERT_TRUE(frame.Create());
     frame.StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, kStartMs))
-        << frame.m_StatusLog.Text().toStdString();
+        << frame.Log().m_StatusLog.Text().toStdString();
     CSDevice* device = frame.Selection().m_pCanvasDevice;
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->m_nKind, KIND_HC4100);
     EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
     EXPECT_EQ(frame.View()->GetProject()->GetControllingDevice(), device);
 
-    frame.m_bDetailLog = 1;
+    frame.Log().m_bDetailLog = 1;
     CElement* button = frame.View()->GetProject()->FindElement("ButtonOutput_1", "Main_Page", QString(), QString());
     ASSERT_NE(button, nullptr);
     const PanelRect r = button->GetVisibleRect();
@@ -67,7 +67,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
     QTest::qWait(50);  // nothing more may follow
     EXPECT_EQ(logic.panelEvents, std::vector<QString>{"press ButtonOutput_1"});
     const QString line = "Device:\"" + device->m_Edit.m_strName + "\" Pressed Button:\"ButtonOutput_1\"\r\n";
-    EXPECT_EQ(frame.m_StatusLog.Text().count(line), 1) << frame.m_StatusLog.Text().toStdString();
+    EXPECT_EQ(frame.Log().m_StatusLog.Text().count(line), 1) << frame.Log().m_StatusLog.Text().toStdString();
   }
   ReloadComPortTable();
 }
@@ -97,7 +97,7 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
         return engine.QueuedCount() == 0 && engine.RxReadMask == 0;
       },
       kStartMs))
-      << std::hex << engine.RxReadMask << " " << frame.m_StatusLog.Text().toStdString();
+      << std::hex << engine.RxReadMask << " " << frame.Log().m_StatusLog.Text().toStdString();
   const IPReceiverInfo& rx = engine.Receivers[0];
   EXPECT_EQ(rx.Name, "Lobby");
   EXPECT_EQ(rx.GroupID, 7);

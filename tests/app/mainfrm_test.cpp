@@ -52,7 +52,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   struct { const char* name; int value; int expected; } ints[] = {
       {"m_bLanControl", f.Scan().m_bLanControl, 1},
       {"m_nDeviceFilter", f.ViewCommands().m_nDeviceFilter, 65535},
-      {"m_bDetailLog", f.m_bDetailLog, 0},
+      {"m_bDetailLog", f.Log().m_bDetailLog, 0},
       {"m_bFirmwareControls", f.m_bFirmwareControls, 0},
       {"SelectedTx", f.IPEngine().SelectedTx, -1},
       {"SelectedRx", f.IPEngine().SelectedRx, -1},
@@ -79,12 +79,12 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   EXPECT_EQ(f.Selection().m_pSelectedDevice, nullptr);
   EXPECT_EQ(f.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(f.Panes().GetCanvasObject(), nullptr);
-  EXPECT_TRUE(f.m_strProjectPath.isEmpty());
-  EXPECT_TRUE(f.m_StatusLog.Text().isEmpty());
+  EXPECT_TRUE(f.Project().m_strProjectPath.isEmpty());
+  EXPECT_TRUE(f.Log().m_StatusLog.Text().isEmpty());
   EXPECT_TRUE(f.Canvas().IsCanvasOwner());
-  ASSERT_NE(f.m_pProject, nullptr);
-  EXPECT_EQ(f.m_pProject->m_strName, QStringLiteral("New CS Project"));
-  EXPECT_EQ(f.m_pProject->m_pOwner, &f);
+  ASSERT_NE(f.Project().m_pProject, nullptr);
+  EXPECT_EQ(f.Project().m_pProject->m_strName, QStringLiteral("New CS Project"));
+  EXPECT_EQ(f.Project().m_pProject->m_pOwner, static_cast<ISProjectOwner*>(&f.Project()));
 }
 
 TEST_F(MainFrameTest, CanvasMessagesCarryTheApplicationsName) {
@@ -174,8 +174,8 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     }
 
     // Without a command-line path the project is the program folder's "NewProject.qsp".
-    EXPECT_EQ(f.m_strProjectPath, home.Path() + "NewProject.qsp");
-    EXPECT_EQ(f.m_strModulePath, home.Path() + "NewModule.mod");
+    EXPECT_EQ(f.Project().m_strProjectPath, home.Path() + "NewProject.qsp");
+    EXPECT_EQ(f.Project().m_strModulePath, home.Path() + "NewModule.mod");
     EXPECT_EQ(g_strProjectName, QStringLiteral("NewProject.qsp"));
     EXPECT_EQ(g_strProjectFolder, home.Path());
     EXPECT_EQ(g_strProjectResFolder, home.Path() + "NewProject_res/");
@@ -213,12 +213,12 @@ TEST_F(MainFrameTest, CommandLineNamesTheProject) {
   g_strCommandLine = QStringList{"/opt/qxms/qxms", "/p/m.mod", "/srv/rooms/hall.qsp"};
   CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
   ASSERT_TRUE(f.Create());
-  EXPECT_EQ(f.m_strProjectPath, QStringLiteral("/srv/rooms/hall.qsp"));
+  EXPECT_EQ(f.Project().m_strProjectPath, QStringLiteral("/srv/rooms/hall.qsp"));
   EXPECT_EQ(g_strProjectName, QStringLiteral("hall.qsp"));
   EXPECT_EQ(g_strProjectFolder, QStringLiteral("/srv/rooms/"));
   EXPECT_EQ(g_strProjectResFolder, QStringLiteral("/srv/rooms/hall_res/"));
   // Nothing is loaded: the module path stays in the program folder.
-  EXPECT_EQ(f.m_strModulePath, home.Path() + "NewModule.mod");
+  EXPECT_EQ(f.Project().m_strModulePath, home.Path() + "NewModule.mod");
 }
 
 // Records which handler ran, with what, on which thread.
@@ -283,17 +283,17 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   QFile saved(home.Path() + "status.txt");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("09:05:07    TX USB << ReadAV\r\n"));
-  EXPECT_TRUE(f.m_StatusLog.Text().isEmpty());
+  EXPECT_TRUE(f.Log().m_StatusLog.Text().isEmpty());
 
   // Save Status into a folder that cannot be written keeps the log.
   host.AddStatusLine(QStringLiteral("more\r\n"));
   g_strAppFolder = home.Path() + "status.txt/";
   EXPECT_FALSE(f.SaveStatusLog());
-  EXPECT_TRUE(f.m_StatusLog.Text().startsWith(QStringLiteral("more\r\n")));
+  EXPECT_TRUE(f.Log().m_StatusLog.Text().startsWith(QStringLiteral("more\r\n")));
   qxms::SetClock(nullptr);
 
   EXPECT_EQ(host.TrafficLogLevel(), 0);
-  f.m_bDetailLog = 1;
+  f.Log().m_bDetailLog = 1;
   EXPECT_EQ(host.TrafficLogLevel(), 1);
 }
 
@@ -316,14 +316,14 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheNewestEntryWhole) {
   };
   for (const auto& c : cases) {
     host.AddStatusLine(QString::fromLatin1(c.logged));
-    EXPECT_EQ(f.MessagePane()->Line(), QString::fromLatin1(c.shown)) << c.logged;
+    EXPECT_EQ(f.Log().MessagePane()->Line(), QString::fromLatin1(c.shown)) << c.logged;
   }
   // A line the window stamps shows with its time, as the log has it.
   qxms::FakeClock clock{QDateTime(QDate(2024, 1, 7), QTime(9, 5, 9))};
   qxms::SetClock(&clock);
   host.AddStatusLineTimed(QStringLiteral("Snapshot saved: \"a.png\""));
-  EXPECT_EQ(f.MessagePane()->Line(), QStringLiteral("09:05:09 Snapshot saved: \"a.png\""));
-  EXPECT_TRUE(f.m_StatusLog.Text().endsWith(QStringLiteral("09:05:09    Snapshot saved: \"a.png\"\r\n")));
+  EXPECT_EQ(f.Log().MessagePane()->Line(), QStringLiteral("09:05:09 Snapshot saved: \"a.png\""));
+  EXPECT_TRUE(f.Log().m_StatusLog.Text().endsWith(QStringLiteral("09:05:09    Snapshot saved: \"a.png\"\r\n")));
   qxms::SetClock(nullptr);
 }
 
@@ -334,12 +334,12 @@ TEST_F(MainFrameTest, ProjectClockTickRefreshesTheTitle) {
   ASSERT_TRUE(f.Create());
   f.setWindowTitle(QString());
   clock.Advance(60 * 1000);
-  f.m_pProject->OnTimeTick();  // within two minutes of the last input
+  f.Project().m_pProject->OnTimeTick();  // within two minutes of the last input
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Tessaly Management Software  v.1.1.0"));
   clock.Advance(5 * 60 * 1000);
-  f.m_pProject->OnTimeTick();  // idle for six minutes
-  EXPECT_EQ(f.m_pProject->m_nTickCount, 2);
-  EXPECT_EQ(f.m_pProject->m_nActiveTickCount, 1);
+  f.Project().m_pProject->OnTimeTick();  // idle for six minutes
+  EXPECT_EQ(f.Project().m_pProject->m_nTickCount, 2);
+  EXPECT_EQ(f.Project().m_pProject->m_nActiveTickCount, 1);
   qxms::SetClock(nullptr);
 }
 
@@ -351,7 +351,7 @@ TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
   EXPECT_EQ(f.View()->MainFrame(), static_cast<ICanvasHost*>(&f.Canvas()));
   EXPECT_TRUE(f.View()->Timers().IsClockTimerRunning());
   f.View()->Timers().Tick(CTimerService::kClockTimerId);
-  EXPECT_EQ(f.m_pProject->m_nTickCount, 1);
+  EXPECT_EQ(f.Project().m_pProject->m_nTickCount, 1);
 
   // Fit to window passes its zoom up without sending it back.
   f.View()->RenderCanvas(514, 772);
@@ -407,7 +407,7 @@ TEST(Application, StartsShowsTheWindowAndKeepsTheCommandLine) {
     EXPECT_EQ(g_strCommandLine, QStringList{"/opt/qxms/qxms"});
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->isVisible());
-    EXPECT_EQ(app.MainFrame()->m_strProjectPath, home.Path() + "NewProject.qsp");
+    EXPECT_EQ(app.MainFrame()->Project().m_strProjectPath, home.Path() + "NewProject.qsp");
     // Its own icon, the desktop entry's: the lit crossing below the middle on the square's dark
     // blue lower half, and its rounded corners.
     const QImage icon = app.MainFrame()->windowIcon().pixmap(32, 32).toImage();
@@ -453,7 +453,7 @@ TEST(Application, ASecondCopySaysAtStartThatTheScanPortsAreHeld) {
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, text);
   EXPECT_EQ(prompts.boxes[0].caption, "Network Ports");
-  EXPECT_TRUE(app.MainFrame()->m_StatusLog.Text().contains(text + "\r\n"));
+  EXPECT_TRUE(app.MainFrame()->Log().m_StatusLog.Text().contains(text + "\r\n"));
 }
 
 TEST(Application, AboutBoxShowsTheTitleVersion) {

@@ -126,7 +126,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     // An NV540 configuration whose panel template is one: its line, and no panel.
     ChooseConfiguration(ip, "(4K) Wall");
 
-    const QString log = frame.m_StatusLog.Text();
+    const QString log = frame.Log().m_StatusLog.Text();
     for (const char* file : {"QXMS.ini", "ControlLayout.xml", "res/iPad_Scr.jpg", "res/emul_local.png",
                              "res/NV540_Switcher.qcp", "res/panel_btn_in_up_154x64.png"})
       EXPECT_TRUE(log.contains(qxms::FileNotRegularText(at + file))) << file << "\n" << log.toStdString();

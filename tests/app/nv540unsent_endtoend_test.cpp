@@ -89,7 +89,7 @@ protected:
   }
 
   H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
-  QString Log() const { return frame->m_StatusLog.Text().right(3000); }
+  QString Log() const { return frame->Log().m_StatusLog.Text().right(3000); }
   static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
   bool Idle() const {
     const CControllerLink* link = d->m_pController.get();

@@ -317,7 +317,7 @@ protected:
   }
 
   H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
-  QString Log() const { return frame->m_StatusLog.Text().right(3000); }
+  QString Log() const { return frame->Log().m_StatusLog.Text().right(3000); }
   // The link's own steps (the waits of a network restart) run in ticks here, not in seconds.
   bool WaitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(
@@ -424,11 +424,11 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
   const ReadPath paths[] = {
       {"another panel shown, then this one again",
        [&] {
-         const qsizetype reads = frame->m_StatusLog.Text().count("Read of ");
+         const qsizetype reads = frame->Log().m_StatusLog.Text().count("Read of ");
          frame->SelectDevice(nullptr, false);
          Host().ShowProperties(H::PAGE_NONE, nullptr);
          frame->SelectDevice(d, true);
-         ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->m_StatusLog.Text().count("Read of ") > reads; }))
+         ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->Log().m_StatusLog.Text().count("Read of ") > reads; }))
              << Log().toStdString();
        }},
       {"the link opened again",
@@ -466,9 +466,9 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
          const auto& listed = GetParam().decoder ? frame->m_ReceiverDevices : frame->m_TransmitterDevices;
          ASSERT_EQ(listed.size(), 1u) << Log().toStdString();
          ASSERT_EQ(listed.front().get(), d);
-         const qsizetype reads = frame->m_StatusLog.Text().count("Read of ");
+         const qsizetype reads = frame->Log().m_StatusLog.Text().count("Read of ");
          frame->SelectDevice(d, true);
-         ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->m_StatusLog.Text().count("Read of ") > reads; }))
+         ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->Log().m_StatusLog.Text().count("Read of ") > reads; }))
              << Log().toStdString();
        }},
   };

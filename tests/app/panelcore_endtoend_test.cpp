@@ -105,11 +105,11 @@ protected:
           return frame->View()->GetProject() && device && device->m_nKind == m.kind && device->m_pController;
         },
         kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString();
     if (m.reports) {
       // A report asked for now is drawn after the session the identification started.
       NextReport();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return RoutingDrawn(); }, kWaitMs)) << frame->m_StatusLog.Text().toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return RoutingDrawn(); }, kWaitMs)) << frame->Log().m_StatusLog.Text().toStdString();
     } else {
       // The names are read after the session's status request, which is abandoned.
       ASSERT_TRUE(QTest::qWaitFor(
@@ -118,7 +118,7 @@ protected:
             return NamesDrawn();
           },
           kWaitMs))
-          << frame->m_StatusLog.Text().toStdString();
+          << frame->Log().m_StatusLog.Text().toStdString();
     }
     ASSERT_NE(device->m_pController, nullptr);
     RoutingLines();
@@ -313,8 +313,8 @@ TEST_F(PanelEndToEnd, AnLU4x4EIsKnownByItsReportAndFollowsThem) {
   EXPECT_EQ(device->m_nInputs, 4);
   EXPECT_EQ(device->m_nOutputs, 4);
   ExpectTitle(" Video Matrix 4x4 ");
-  EXPECT_TRUE(frame->m_StatusLog.Text().contains("RS232QX-LU4x4E\" Device found"))
-      << frame->m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame->Log().m_StatusLog.Text().contains("RS232QX-LU4x4E\" Device found"))
+      << frame->Log().m_StatusLog.Text().toStdString();
 
   // Switched at the unit; the next report shows it.
   ASSERT_GT(device->SendCommand("SPO03SI04\r\n"), 0);
@@ -342,7 +342,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   for (const auto& found : frame->m_FoundDevices)
     if (found->m_nKind == KIND_8X8SLIM)
       device = found.get();
-  ASSERT_NE(device, nullptr) << frame->m_StatusLog.Text().toStdString();
+  ASSERT_NE(device, nullptr) << frame->Log().m_StatusLog.Text().toStdString();
 
   frame->SelectCanvasDevice(device, true);
   frame->Selection().ShowCanvasPanelNow();

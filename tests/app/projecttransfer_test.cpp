@@ -368,7 +368,7 @@ TEST_F(TransferCommandTest, DownloadCommandFetchesTheWholeProjectFromTheServer) 
     EXPECT_EQ(fields["Password"].toString(), kPassword);
   }
   // The console ends by itself, often before it can be read: the status log says how it went.
-  const QString log = f.m_StatusLog.Text();
+  const QString log = f.Log().m_StatusLog.Text();
   EXPECT_TRUE(log.contains("Download System Project \"Hall\" done: its files are in " + target + ".")) << log.toStdString();
 }
 
@@ -391,7 +391,7 @@ TEST_F(TransferCommandTest, AFailedDownloadSaysWhyInTheStatusLog) {
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_TRUE(QDir(home.Path() + "projects").isEmpty());
   // The console's last line, in the log the user reads.
-  const QString log = f.m_StatusLog.Text();
+  const QString log = f.Log().m_StatusLog.Text();
   EXPECT_TRUE(log.contains("Download System Project \"Hall\" failed: The download of \"_prj.qcp\" failed: "))
       << log.toStdString();
 }

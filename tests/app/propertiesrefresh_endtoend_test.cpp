@@ -103,35 +103,35 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
   CColorEdit* name = panel->FieldEdit(P::FIELD_NAME);
   Click(ip);
   ASSERT_EQ(QApplication::focusWidget(), ip);
-  qsizetype logged = frame.m_StatusLog.Text().size();
+  qsizetype logged = frame.Log().m_StatusLog.Text().size();
   for (const QChar key : QStringLiteral("300.1.")) {
     TypeKeys(ip, QString(key));
     turn();
   }
-  ASSERT_TRUE(allRead()) << std::hex << engine.RxReadMask << " " << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(allRead()) << std::hex << engine.RxReadMask << " " << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(name->text(), "Lobby") << "the other fields took the replies";
   EXPECT_EQ(QApplication::focusWidget(), ip);
   EXPECT_EQ(ip->text(), "300.1.");
   EXPECT_EQ(ip->cursorPosition(), 6);
-  EXPECT_FALSE(frame.m_StatusLog.Text().mid(logged).contains("put back"));
+  EXPECT_FALSE(frame.Log().m_StatusLog.Text().mid(logged).contains("put back"));
   TypeKeys(ip, "1.1");
   EXPECT_EQ(ip->text(), "300.1.1.1");
   QTest::keyClick(ip, Qt::Key_Tab);
   EXPECT_NE(QApplication::focusWidget(), ip);
   EXPECT_EQ(ip->text(), rx.IPAddress);
   const QString line = "IP Address: '300.1.1.1' is not an address (0 to 255 each); put back '" + rx.IPAddress + "'.";
-  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged).count(line), 1) << frame.m_StatusLog.Text().mid(logged).toStdString();
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(logged).count(line), 1) << frame.Log().m_StatusLog.Text().mid(logged).toStdString();
 
   // Read again while the name is typed (the IP System pane selecting the unit anew, which asks
   // it everything once more), and every pane refreshed meanwhile: the name stays as typed and is
   // what the panel will send once the user leaves it.
   Click(name);
   TypeKeys(name, QString::fromUtf8("Büh"));
-  logged = frame.m_StatusLog.Text().size();
+  logged = frame.Log().m_StatusLog.Text().size();
   frame.Panes().SelectIPReceiver(&rx, true, true);
   ASSERT_GT(engine.QueuedCount(), 0);
   frame.Panes().RefreshAllDevices(0, 0);
-  ASSERT_TRUE(allRead()) << std::hex << engine.RxReadMask << " " << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(allRead()) << std::hex << engine.RxReadMask << " " << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(rx.Name, "Lobby");
   EXPECT_EQ(QApplication::focusWidget(), name);
   EXPECT_EQ(name->text(), QString::fromUtf8("Büh"));
@@ -141,7 +141,7 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
   EXPECT_EQ(name->text(), QString::fromUtf8("Bühne 2"));
   EXPECT_EQ(rx.PendingName, QString::fromUtf8("Bühne 2"));
   EXPECT_EQ(name->GetTextColor(), FieldColors::kEditedText);
-  EXPECT_FALSE(frame.m_StatusLog.Text().mid(logged).contains("put back"));
+  EXPECT_FALSE(frame.Log().m_StatusLog.Text().mid(logged).contains("put back"));
 }
 
 // An IP System configuration (entry 2) with two outputs not bound to any unit: their panel is the
@@ -365,8 +365,8 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Device settings: sending to QX-HC4100 \"Main\""))
-      << frame.m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Device settings: sending to QX-HC4100 \"Main\""))
+      << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
   EXPECT_EQ(asked, 2) << "asked once";

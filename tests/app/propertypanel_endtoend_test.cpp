@@ -39,7 +39,7 @@ protected:
     if (HasFatalFailure())
       return;
     // Its link steps over too, so that what a test sends is the only thing queued.
-    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.Log().m_StatusLog.Text().toStdString();
     ASSERT_EQ(Edit(F::FIELD_NAME)->text(), "Main");
   }
 
@@ -82,7 +82,7 @@ protected:
         &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway, &ControllerSettings::m_strTcpPort};
     return unit->m_Edit.*kValues[f];
   }
-  QString Logged(qsizetype from) const { return frame.m_StatusLog.Text().mid(from); }
+  QString Logged(qsizetype from) const { return frame.Log().m_StatusLog.Text().mid(from); }
 };
 
 // Typed key by key, a text that is no value on the way (a number above 255, a port above 65535,
@@ -103,7 +103,7 @@ TEST_F(PropertyPutBack, KeyByKeyATextThatIsNoValueYetStaysAsTypedAndTheKeysGoOn)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys.toStdString());
-    const qsizetype logged = frame.m_StatusLog.Text().size();
+    const qsizetype logged = frame.Log().m_StatusLog.Text().size();
     Focus(c.field);
     if (HasFatalFailure())
       return;
@@ -144,7 +144,7 @@ protected:
 // address pasted with blanks around it. Each is taken whole, and what the unit is sent is what
 // the field shows.
 TEST_F(PropertyWrite, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAndSentAsShown) {
-  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const qsizetype logged = frame.Log().m_StatusLog.Text().size();
   const auto typeKeyByKey = [&](F f, const QString& keys) {
     QString typed = Edit(f)->text();
     for (const QChar key : keys) {
@@ -230,7 +230,7 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys.toStdString());
-    const qsizetype logged = frame.m_StatusLog.Text().size();
+    const qsizetype logged = frame.Log().m_StatusLog.Text().size();
     Focus(c.field);
     if (HasFatalFailure())
       return;
@@ -252,8 +252,8 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
       EXPECT_TRUE(lines[1].endsWith("Update of QX-HC4100 \"Main\" not sent: nothing to write."))
           << lines[1].toStdString();
     else
-      EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(c.line); }))
-          << frame.MessagePane()->Line().toStdString();
+      EXPECT_TRUE(WaitUntil([&] { return frame.Log().MessagePane()->Line().endsWith(c.line); }))
+          << frame.Log().MessagePane()->Line().toStdString();
     EXPECT_FALSE(UpdateEnabled());
     frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
     EXPECT_TRUE(Idle()) << "nothing sent";
@@ -265,7 +265,7 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
 TEST_F(PropertyPutBack, APutBackLineNamesWhatWasPastedAndStaysOneLine) {
   const QChar lone(0xD83D);
   const QString pasted = QString::fromUtf8("Hall\u2028A") + QChar(0x85) + lone + QString::fromUtf8("\u2029");
-  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const qsizetype logged = frame.Log().m_StatusLog.Text().size();
   Focus(F::FIELD_NAME);
   if (HasFatalFailure())
     return;
@@ -280,8 +280,8 @@ TEST_F(PropertyPutBack, APutBackLineNamesWhatWasPastedAndStaysOneLine) {
   EXPECT_EQ(added.count("\r\n"), 1);
   for (const QChar c : added.chopped(2))
     EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << "U+" << std::hex << static_cast<unsigned>(c.unicode());
-  EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(line); }))
-      << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return frame.Log().MessagePane()->Line().endsWith(line); }))
+      << frame.Log().MessagePane()->Line().toStdString();
 }
 
 TEST_F(PropertyPutBack, ABadValueIsPutBackUnsentAndTheStatusBarSaysWhy) {
@@ -307,44 +307,44 @@ TEST_F(PropertyPutBack, ABadValueIsPutBackUnsentAndTheStatusBarSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
-    const qsizetype logged = frame.m_StatusLog.Text().size();
+    const qsizetype logged = frame.Log().m_StatusLog.Text().size();
     TypeAndLeave(c.field, c.typed);
     EXPECT_EQ(Edit(c.field)->text(), c.shown);
     EXPECT_EQ(Edit(c.field)->GetTextColor(), FieldColors::kAsReadText);
     // One line, stamped, where the log and the status bar show it.
-    const QString added = frame.m_StatusLog.Text().mid(logged);
+    const QString added = frame.Log().m_StatusLog.Text().mid(logged);
     EXPECT_TRUE(added.endsWith(c.line + "\r\n")) << added.toStdString();
     EXPECT_EQ(added.count("\r\n"), 1) << added.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(c.line); }))
-        << frame.MessagePane()->Line().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return frame.Log().MessagePane()->Line().endsWith(c.line); }))
+        << frame.Log().MessagePane()->Line().toStdString();
     // Nothing to write: Update is off, and Update Device Settings queues nothing.
     EXPECT_FALSE(UpdateEnabled());
     frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
     EXPECT_TRUE(Idle());
   }
   // A field left as it was says nothing.
-  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const qsizetype logged = frame.Log().m_StatusLog.Text().size();
   TypeAndLeave(F::FIELD_IP, Edit(F::FIELD_IP)->text());
   TypeAndLeave(F::FIELD_NAME, Edit(F::FIELD_NAME)->text());
-  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged), QString());
+  EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(logged), QString());
 }
 
 TEST_F(PropertyPutBack, ALatin1NameIsSentAndReadsBackAsTyped) {
   const QString name = QString::fromUtf8("ünïcødé Hall ÿ");
-  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const qsizetype logged = frame.Log().m_StatusLog.Text().size();
   TypeAndLeave(F::FIELD_NAME, name);
   EXPECT_EQ(Edit(F::FIELD_NAME)->text(), name);
-  EXPECT_FALSE(frame.m_StatusLog.Text().mid(logged).contains("put back"));
+  EXPECT_FALSE(frame.Log().m_StatusLog.Text().mid(logged).contains("put back"));
   ASSERT_TRUE(UpdateEnabled());
   frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
-  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.Log().m_StatusLog.Text().toStdString();
   // What the panel shows after a read is what the unit answered, not what it was told.
   TypeAndLeave(F::FIELD_NAME, "Scratch");
   frame.Panes().m_pPropertiesView->Host().ReadDeviceSettings();
   ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
   ASSERT_TRUE(WaitUntil([&] { return Idle() && Edit(F::FIELD_NAME)->text() != "Scratch"; }))
-      << frame.m_StatusLog.Text().toStdString();
+      << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(Edit(F::FIELD_NAME)->text(), name);
   EXPECT_EQ(unit->m_Dev.m_strName, name);
 }
@@ -380,10 +380,10 @@ TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
     if (HasFatalFailure())
       return;
     Keys(Edit(c.field), c.before);
-    const qsizetype logged = frame.m_StatusLog.Text().size();
+    const qsizetype logged = frame.Log().m_StatusLog.Text().size();
     frame.Panes().m_pPropertiesView->OnDeviceCommand(CPropertiesView::ID_READ_DEVICE);
     ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.Log().m_StatusLog.Text().toStdString();
     EXPECT_EQ(Edit(F::FIELD_GATEWAY)->text(), gateway) << "the read filled the panel";
     EXPECT_EQ(QApplication::focusWidget(), Edit(c.field));
     EXPECT_EQ(Edit(c.field)->text(), c.before);
@@ -401,9 +401,9 @@ TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
   }
   // The name is sent as the field shows it and reads back so.
   frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
-  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.Log().m_StatusLog.Text().toStdString();
   frame.Panes().m_pPropertiesView->Host().ReadDeviceSettings();
-  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_EQ(unit->m_Dev.m_strName, QString::fromUtf8("Bühne 2"));
   EXPECT_EQ(Edit(F::FIELD_NAME)->text(), QString::fromUtf8("Bühne 2"));
 }

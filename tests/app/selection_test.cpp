@@ -279,9 +279,9 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   EXPECT_TRUE(TakeQueued().isEmpty());
   EXPECT_EQ(Rx(0)->ReadRequested, 1);
   EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Read of \"Lobby\" (0.0.0.0): 12 of 12 request(s) not sent: "
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Read of \"Lobby\" (0.0.0.0): 12 of 12 request(s) not sent: "
                                                 "the request queue is full or the unit has no address"))
-      << frame.m_StatusLog.Text().toStdString();
+      << frame.Log().m_StatusLog.Text().toStdString();
 
   // A ring with room for five takes the first five.
   CIPCommandEngine& e = frame.IPEngine();
@@ -291,7 +291,7 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   EXPECT_EQ(e.QueuedCount(), CIPCommandEngine::kRingEntries - 1);
   EXPECT_EQ(e.QueuedAt(e.QueuedCount() - 1).CommandCode, 17) << "the fifth query";
   EXPECT_EQ(Tx(1)->ReadRequested, 1);
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains(": 7 of 12 request(s) not sent")) << frame.m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains(": 7 of 12 request(s) not sent")) << frame.Log().m_StatusLog.Text().toStdString();
   TakeQueued();
 }
 
@@ -397,15 +397,15 @@ TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKee
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
   frame.SelectCanvasDevice(device.get(), false);
   frame.Selection().ShowCanvasPanelNow();
-  frame.m_bDetailLog = 1;
+  frame.Log().m_bDetailLog = 1;
   device.reset();
   EXPECT_EQ(frame.View()->GetProject(), nullptr);
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
-  const QString before = frame.m_StatusLog.Text();
+  const QString before = frame.Log().m_StatusLog.Text();
   frame.View()->RenderCanvas(1028, 772);
   frame.View()->OnLButtonDown(0, 100, 50);
   frame.View()->OnLButtonUp(0, 100, 50);
-  EXPECT_EQ(frame.m_StatusLog.Text(), before);
+  EXPECT_EQ(frame.Log().m_StatusLog.Text(), before);
 }
 
 // A panel shown soon: its template, when not kept, is read and parsed on the file pool, never on
@@ -561,16 +561,16 @@ TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
     frame.Selection().ShowCanvasPanelNow();
     CDeviceProject* before = frame.View()->GetProject();
     ASSERT_NE(before, nullptr);
-    const int said = static_cast<int>(frame.m_StatusLog.Text().count(c.line));
+    const int said = static_cast<int>(frame.Log().m_StatusLog.Text().count(c.line));
     {
       HeldFilePool held;
       frame.Panes().ShowDeviceOnCanvasSoon(&refused);
       RunSoon();
-      EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said) << "said before the read was in";
+      EXPECT_EQ(frame.Log().m_StatusLog.Text().count(c.line), said) << "said before the read was in";
     }
     FinishSoon();
     EXPECT_FALSE(frame.Panes().CanvasShowPending());
-    EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said + 1) << frame.m_StatusLog.Text().toStdString();
+    EXPECT_EQ(frame.Log().m_StatusLog.Text().count(c.line), said + 1) << frame.Log().m_StatusLog.Text().toStdString();
     EXPECT_EQ(frame.View()->GetProject(), before);
     EXPECT_EQ(refused.m_pProject, nullptr);
   }

@@ -217,7 +217,7 @@ protected:
       ParseJson(f.readAll().toStdString(), root);
     return QString::fromStdString(HeldAt(root, key).asString());
   }
-  QString Logged() const { return frame.m_StatusLog.Text().right(3000); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text().right(3000); }
 
   QString state;
   QTimer countdown;
@@ -310,7 +310,7 @@ protected:
       ParseJson(f.readAll().toStdString(), root);
     return root["units"][0]["group"].asInt();
   }
-  QString Logged() const { return frame.m_StatusLog.Text().right(3000); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text().right(3000); }
 
   std::unique_ptr<ScopedEnv> tcp, udp;
   QString iptvState;
@@ -429,7 +429,7 @@ protected:
     sim.Stop();
   }
   H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
-  QString Logged() const { return frame->m_StatusLog.Text().right(3000); }
+  QString Logged() const { return frame->Log().m_StatusLog.Text().right(3000); }
   bool WaitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(
         [&] {

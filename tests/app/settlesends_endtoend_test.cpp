@@ -107,7 +107,7 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.contains(text);
   }
-  QString Logged() const { return frame.m_StatusLog.Text(); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text(); }
   bool Unsent(int kind, void* object) { return frame.Panes().m_pPropertiesView->Host().IsUnsent(kind, object); }
 
   // Receiver "Screen 1" at 127.0.0.2 (its options after the group), read and shown.

@@ -214,7 +214,7 @@ protected:
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   }
   void Idle() { clock.Advance(10 * kMinute); }
-  bool Stamped() const { return frame.m_pProject->m_LastInput == clock.LocalNow().toUTC(); }
+  bool Stamped() const { return frame.Project().m_pProject->m_LastInput == clock.LocalNow().toUTC(); }
 
   TempHome home;
   CMainFrame frame;
@@ -256,8 +256,8 @@ TEST_F(FrameClockTest, PressesKeysAndMenusInTheWindowResetTheReference) {
   QTest::keyClick(&other, Qt::Key_B);
   EXPECT_FALSE(Stamped());
 
-  frame.m_pProject->OnTimeTick();
-  EXPECT_EQ(frame.m_pProject->m_nActiveTickCount, 0);
+  frame.Project().m_pProject->OnTimeTick();
+  EXPECT_EQ(frame.Project().m_pProject->m_nActiveTickCount, 0);
 }
 
 }  // namespace

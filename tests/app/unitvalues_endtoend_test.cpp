@@ -411,7 +411,7 @@ protected:
       ParseJson(f.readAll().toStdString(), root);
     return root;
   }
-  QString Logged() const { return frame.m_StatusLog.Text(); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text(); }
 
   QString state;
   QTimer countdown;
@@ -637,7 +637,7 @@ protected:
     LoadJsonFile(state, root);
     return root;
   }
-  QString Logged() const { return frame.m_StatusLog.Text(); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text(); }
   // Chosen in the Devices pane: the link opens and the unit is read.
   void Choose() {
     const qsizetype from = LogEnd();

@@ -60,7 +60,7 @@ protected:
     PanelOverUsb::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.Log().m_StatusLog.Text().toStdString();
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
@@ -91,7 +91,7 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.contains(text);
   }
-  QString Logged() const { return frame.m_StatusLog.Text(); }
+  QString Logged() const { return frame.Log().m_StatusLog.Text(); }
   bool Unsent(int kind, void* object) { return frame.Panes().m_pPropertiesView->Host().IsUnsent(kind, object); }
   // The simulated unit stops answering (it is stopped, not closed: its port stays).
   void Silence() {

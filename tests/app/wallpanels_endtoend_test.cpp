@@ -87,7 +87,7 @@ protected:
           return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
         },
         kWaitMs))
-        << frame->m_StatusLog.Text().toStdString() << QString::fromLatin1(sim.readAllStandardError()).toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString() << QString::fromLatin1(sim.readAllStandardError()).toStdString();
     ASSERT_TRUE(QTest::qWaitFor(drawn, kWaitMs));
     FramedLines();  // what identification sent is not looked at
   }
@@ -118,7 +118,7 @@ protected:
     const int before = counting->refreshes;
     device->m_pController->StartSession(kPurposeKeepAlive);
     ASSERT_TRUE(QTest::qWaitFor([&] { return counting->refreshes > before && (!drawn || drawn()); }, kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+        << frame->Log().m_StatusLog.Text().toStdString();
   }
   // The lines framed by "\r\n" on both sides that the simulator received since the last
   // call, once `count` have come; each with its framing, escaped.

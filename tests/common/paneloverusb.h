@@ -81,7 +81,7 @@ protected:
     ASSERT_TRUE(WaitUntil([&] {
       return unit->m_nKind == m_kind && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
              unit->m_pController->m_bReady;
-    })) << frame.m_StatusLog.Text().toStdString();
+    })) << frame.Log().m_StatusLog.Text().toStdString();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame.SelectCanvasDevice(unit, true);
     frame.Selection().ShowCanvasPanelNow();
@@ -98,7 +98,7 @@ protected:
     ReloadComPortTable();
   }
 
-  QString Shown() const { return frame.MessagePane()->Line(); }
+  QString Shown() const { return frame.Log().MessagePane()->Line(); }
 
   QString m_profile;
   QStringList m_extraArgs;  // more of the simulator's arguments, set by a test's fixture

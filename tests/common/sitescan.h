@@ -700,7 +700,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     moveRoutes(3, f.scanRouteMs, f.scanRoutesMoved);
   }
 
-  const QString log = frame.m_StatusLog.Text();
+  const QString log = frame.Log().m_StatusLog.Text();
   f.clashLines = static_cast<int>(log.count(QStringLiteral("NV6200/NV070: Same ")));
   static const QRegularExpression lost(QStringLiteral("R << (\\d+) replies lost"));
   for (auto m = lost.globalMatch(log); m.hasNext();)
