@@ -88,7 +88,7 @@ CSDevice* CFramePanelServices::NV540DecoderAt(int index) const { return m_frame.
 
 bool CFramePanelServices::IsPreviewRunning() const { return m_frame.Firmware().Previews().IsRunning(); }
 
-void CFramePanelServices::StartPreview() { m_frame.StartPreview(); }
+void CFramePanelServices::StartPreview() { m_frame.Firmware().Previews().StartPreview(); }
 
 void CFramePanelServices::StopPreview() { m_frame.StopPreview(); }
 

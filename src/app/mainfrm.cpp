@@ -56,26 +56,10 @@ constexpr int kStopCommunications = 498;
 // waits for replies.
 constexpr int kPanelMemoryAheadMs = 1000;
 
-std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
-  auto device = std::make_unique<CSDevice>(nullptr);
-  device->SetOwner(owner);
-  device->m_nKind = kind;
-  device->m_strModel = DeviceModelText(kind);
-  device->m_bLinked = 1;
-  return device;
-}
-
 // A reply drain stops where the turn of the window's loop has spent its share, as the other
 // split work does: two drains and a paint in one turn would otherwise wait as one.
 qxms::TurnStop TurnDrainDeadline(std::chrono::nanoseconds budget) {
   return qxms::TurnDeadline(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(budget).count()));
-}
-
-// Deletes the devices from the last to the first.
-void DeleteDevices(std::vector<std::unique_ptr<CSDevice>>& devices) {
-  for (auto it = devices.rbegin(); it != devices.rend(); ++it)
-    it->reset();
-  devices.clear();
 }
 
 }  // namespace
@@ -92,11 +76,90 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
     {qxms::WM_TFTP_PREVIEW_DONE, &CMainFrame::OnPreviewImage},
 }};
 
-CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
+// --- the devices and their links (devices/devicelinks.h)
+
+// What the device links ask of the window: the log, the canvas, the selection, the panes, the IP
+// system and firmware delivery are the window's.
+class CMainFrame::DeviceLinksHostAdapter : public IDeviceLinksHost {
+public:
+  explicit DeviceLinksHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    m_frame.WriteSourceLine(kind, source, label, noun, line);
+  }
+  int DetailLogLevel() override { return m_frame.m_bDetailLog; }
+  CTimerService* CanvasTimers() override { return m_frame.m_wndView ? &m_frame.m_wndView->Timers() : nullptr; }
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override { m_frame.SelectCanvasDevice(device, showAgain); }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_frame.ShowDevicePropertiesIfSelected(device); }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+  void CloseSelectedLinks() override { m_frame.m_pSelection->CloseLinks(); }
+  void ForgetDevice(CSDevice* device) override {
+    if (m_frame.m_wndView)
+      m_frame.m_wndView->ReleaseProjectOf(device);
+    ForgetPageObject(device);
+    m_frame.m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
+    // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
+    // closing the links reads the selected and canvas devices. Its inputs and outputs go with
+    // it from the port slot.
+    m_frame.m_pSelection->ForgetDevice(device);
+  }
+  void ForgetPageObject(const void* object) override {
+    if (m_frame.m_pPropertiesView)
+      m_frame.m_pPropertiesView->Host().ForgetObject(object);
+  }
+  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_frame.m_pPanelLogic; }
+  IIPSwitcherService* IPSwitcherService() override { return &m_frame.m_pIPSystem->IPSwitcher(); }
+  void RefreshIPSwitcher() override { m_frame.m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
+  void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
+  void BuildNV540Switcher() override { m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false); }
+  bool IsDownloadCaptureActive() override { return m_frame.m_pIPSystem->IPMatrix().IsDownloadCaptureActive(); }
+  std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override {
+    return std::make_unique<CLoadingDialog>(&m_frame, &m_frame, device, status);
+  }
+  void ShowWaitDialog(int unused, int seconds) override { m_frame.m_pOverIP->ShowWaitDialog(unused, seconds); }
+  const FirmwareRecord* DownloadFirmware(int kind) override { return m_frame.m_pFirmware->Web().DownloadFirmware(kind); }
+  const FirmwareRecord* DownloadVideoFirmware(int kind) override {
+    return m_frame.m_pFirmware->Web().DownloadVideoFirmware(kind);
+  }
+  QString FirmwareWebServer() override { return m_frame.m_pFirmware->WebServer(); }
+  int StartFirmwareTransfer(const QString& ip, const QString& remoteName, const FirmwareBytes& image,
+                            int length) override {
+    return m_frame.m_pFirmware->Upload().StartFirmwareTransfer(ip, remoteName, image, length);
+  }
+  int StartPreview() override { return m_frame.m_pFirmware->Previews().StartPreview(); }
+  void StopPreview() override { m_frame.StopPreview(); }
+  int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
+    return m_frame.m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
+  }
+  void OnPreviewFailed(uint32_t channel) override {
+    m_frame.m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel));
+  }
+
+private:
+  CMainFrame& m_frame;
+};
+
+CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent, const DeviceLinksMaker& makeDeviceLinks)
     : QMainWindow(parent),
+      m_pDeviceLinksHost(std::make_unique<DeviceLinksHostAdapter>(*this)),
+      m_pDeviceLinks(makeDeviceLinks ? makeDeviceLinks(*m_pDeviceLinksHost)
+                                     : std::make_unique<CDeviceLinks>(*m_pDeviceLinksHost)),
       m_pOverIPHost(std::make_unique<OverIPHostAdapter>(*this)),
-      m_pOverIP(std::make_unique<COverIPRing>(*m_pOverIPHost, *this, &m_CommandSocketsView,
-                                              OverIPLists{m_TransmitterDevices, m_ReceiverDevices})),
+      m_pOverIP(std::make_unique<COverIPRing>(
+          *m_pOverIPHost, *this, &m_pDeviceLinks->CommandSocketsView(),
+          OverIPLists{m_pDeviceLinks->m_TransmitterDevices, m_pDeviceLinks->m_ReceiverDevices})),
       m_IPEngine(m_pOverIP->Engine()) {
   InitFolderGlobals(qxms::ProgramFolder());
   m_pBarsHost = std::make_unique<FrameBarsHostAdapter>(*this);
@@ -122,16 +185,17 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(kVersion));
   m_pSelectionHost = std::make_unique<SelectionHostAdapter>(*this);
   m_pSelection = std::make_unique<CSelectionRouting>(*m_pSelectionHost, *this, m_IPEngine);
+  CDeviceLinks& links = *m_pDeviceLinks;
   m_pScanHost = std::make_unique<ScanHostAdapter>(*this);
   m_pScan = std::make_unique<CScanConnections>(
-      *m_pScanHost, *this, m_Router, m_IPEngine, m_CommandSockets,
-      ScanLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices,
-                m_pConfigDevice},
+      *m_pScanHost, *this, m_Router, m_IPEngine, links.CommandSockets(),
+      ScanLists{links.m_FoundDevices, links.m_DiscoveredDevices, links.m_TransmitterDevices, links.m_ReceiverDevices,
+                links.m_SwitcherDevices, links.m_pConfigDevice},
       network ? std::move(network) : std::make_unique<CHostInterfaces>());
   m_pIPSystemHost = std::make_unique<IPSystemHostAdapter>(*this);
   m_pIPSystem = std::make_unique<CIPSystemCommands>(
-      *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_PanelServices,
-      IPSystemLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices});
+      *m_pIPSystemHost, *this, m_Router, m_IPEngine, links.ControllerLink(), links.ControllerTcp(), m_PanelServices,
+      IPSystemLists{links.m_SwitcherDevices, links.m_TransmitterDevices, links.m_ReceiverDevices});
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -139,8 +203,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   for (CLibrary& library : m_Libraries)
     library.SetOwner(this);
 
-  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
-  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
+  links.AddBuiltInSwitchers();
 
   m_pStatusView = new CStatusView(this);
   m_pStatusView->SetLogFrame(&m_LogFrame);
@@ -179,12 +242,9 @@ CMainFrame::~CMainFrame() {
       break;
     }
   m_pFirmware->Previews().StopPreview();
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.
-  if (m_DirectDevice)
-    m_DirectDevice->CloseLink();
-  m_pDirectDevice = nullptr;
-  m_DirectDevice.reset();
+  m_pDeviceLinks->DropDirectDevice();
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
@@ -198,12 +258,7 @@ CMainFrame::~CMainFrame() {
   m_pSelection->m_pSelectedDevice = nullptr;
   m_pScan->Shutdown();
   m_pDesigner->m_bEmulation = 0;
-  m_DiscoveredDevices.Clear();
-  DeleteDevices(m_TransmitterDevices);
-  DeleteDevices(m_ReceiverDevices);
-  DeleteDevices(m_FoundDevices);
-  DeleteDevices(m_SwitcherDevices);
-  m_pDirectDevice = nullptr;
+  m_pDeviceLinks->DeleteDevices();
   m_pSelection->m_pCanvasObject = nullptr;
   m_pProject.reset();
   m_StatusLog.SetView(nullptr);
@@ -235,17 +290,18 @@ bool CMainFrame::Create() {
 
   g_hMainWnd = &m_Poster;
   m_pScan->SetWindow(&m_Poster);
-  m_ControllerLink.SetWindow(&m_Poster);
-  m_ControllerLink.SetDrainDeadline(TurnDrainDeadline);
-  m_CommandSockets.SetWindow(&m_Poster);
+  CDeviceLinks& links = *m_pDeviceLinks;
+  links.ControllerLink().SetWindow(&m_Poster);
+  links.ControllerLink().SetDrainDeadline(TurnDrainDeadline);
+  links.CommandSockets().SetWindow(&m_Poster);
   m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
-  m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
+  links.CommandSockets().SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
-  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
+  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [&links] { links.ControllerLink().OnTick(); });
   m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
-  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
+  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [&links] { links.OnRescanTick(); });
   m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
   m_pScan->ReadNetworkIdentity();
@@ -623,30 +679,6 @@ int CMainFrame::ConfirmInitWarning(const QString& text) {
   return dialog.DoModal() == 1 ? 1 : 0;
 }
 
-void CMainFrame::OnDeviceDeleted(CSDevice* device) {
-  // No touch may reach a deleted device through the panel it controls.
-  if (m_wndView)
-    m_wndView->ReleaseProjectOf(device);
-  if (m_pPropertiesView)
-    m_pPropertiesView->Host().ForgetObject(device);
-  m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
-  // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
-  // closing the links reads the selected and canvas devices.
-  // Its inputs and outputs go with it from the port slot.
-  m_pSelection->ForgetDevice(device);
-  for (CSDevice** slot : {&m_pConfigDevice, &m_pDirectDevice})
-    if (*slot == device)
-      *slot = nullptr;
-  // Nor may work waiting for a later turn reach it (a panel asked for it, and read for it, goes
-  // now).
-  qxms::TurnWait::ObjectGone(device);
-  // And the page that shows one of its inputs and outputs.
-  for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
-    for (const auto& port : *list)
-      if (m_pPropertiesView)
-        m_pPropertiesView->Host().ForgetObject(port.get());
-}
-
 // --- posted messages
 
 bool CMainFrame::event(QEvent* e) {
@@ -684,12 +716,12 @@ void CMainFrame::ShowCanvasMessage(const QString& text) {
 }
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
-  m_ControllerLink.OnControllerData();
+  m_pDeviceLinks->OnControllerData();
   return 1;
 }
 
 int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
-  m_ControllerLink.OnControllerClosed(wParam);
+  m_pDeviceLinks->OnControllerClosed(wParam);
   return 1;
 }
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_pOverIP->OnIPCommandData(); }
@@ -703,47 +735,20 @@ int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) {
   return 1;
 }
 int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
-  m_ControllerLink.OnCommData(wParam, lParam);
+  m_pDeviceLinks->OnCommData(wParam, lParam);
   return 1;
 }
 
 int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
-  m_ControllerLink.OnBootloaderDone();
+  m_pDeviceLinks->OnBootloaderDone();
   return 1;
 }
 int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_pFirmware->Previews().OnPreviewImage(lParam); }
-
-// --- the device layer's links
-
-CSDevice* CMainFrame::LinkedDevice() const {
-  if (m_pDirectDevice)
-    return m_pDirectDevice;
-  return m_pSelection->m_pCanvasDevice ? m_pSelection->m_pCanvasDevice : m_pSelection->m_pSelectedDevice;
-}
 
 void CMainFrame::InvalidateCanvas() {
   // The canvas paints in the scroll area's viewport: the view's own update would not reach it.
   if (m_wndView)
     m_wndView->viewport()->update();
-}
-
-void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {
-  if (device)
-    device->OnDataReceived(reinterpret_cast<const uint8_t*>(bytes), count);
-}
-
-void CMainFrame::DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) {
-  if (device)
-    device->OnCommRead(wParam, lParam);
-}
-
-void CMainFrame::RunLoadingDialog(CSDevice* device) {
-  if (device && device->m_pProgressDialog)
-    device->m_pProgressDialog->RunModal();
-}
-
-std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& device, const QString& status) {
-  return std::make_unique<CLoadingDialog>(this, this, device, status);
 }
 
 // --- firmware delivery
@@ -770,7 +775,8 @@ public:
   void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
   ILoadingDialog* FirmwareLoadingDialog() override {
     for (CSDevice* device :
-         {m_frame.m_pSelection->m_pCanvasDevice, m_frame.m_pSelection->m_pSelectedDevice, m_frame.m_pDirectDevice})
+         {m_frame.m_pSelection->m_pCanvasDevice, m_frame.m_pSelection->m_pSelectedDevice,
+          m_frame.m_pDeviceLinks->m_pDirectDevice})
       if (device)
         return device->m_pProgressDialog.get();
     return nullptr;
@@ -788,8 +794,6 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::ShowWaitDialog(int unused, int seconds) { m_pOverIP->ShowWaitDialog(unused, seconds); }
-
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
   if (m_pScan->StopScanForClose()) {
@@ -800,7 +804,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseDeviceLinks();
   // Nothing asked for a later turn runs on a window that has closed.
   m_pSelection->DropCanvasSoon();
   if (m_pControllerView)
@@ -842,7 +846,7 @@ public:
   CPropertiesView* PropertiesView() override { return m_frame.m_pPropertiesView; }
   void FitPropertiesPane() override { m_frame.m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES); }
   CChildView* CanvasView() override { return m_frame.m_wndView; }
-  CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
+  CSDevice* DirectDevice() override { return m_frame.m_pDeviceLinks->m_pDirectDevice; }
   void ShowEveryDeviceCategory() override {
     if (m_frame.m_pProjectView && m_frame.m_pProjectView->ContentWindow())
       m_frame.m_pProjectView->RefreshTree(false);
@@ -863,21 +867,7 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::CloseDeviceLinks() {
-  m_pSelection->CloseLinks();
-  // The link's pauses would outlive the window: what it holds goes out now.
-  m_ControllerLink.CloseNow();
-}
-
-void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, int kind) {
-  if (CChildView* view = m_frame.View())
-    view->Timers().AddTimer(object, seconds, kind);
-}
-
-void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
-  if (CChildView* view = m_frame.View())
-    view->Timers().KillTimerForObject(object);
-}
+bool CMainFrame::RescanSelectedDevice(const QString& address) { return m_pDeviceLinks->RescanSelectedDevice(address); }
 
 // --- the video-over-IP request ring (overip/overipring.h)
 
@@ -915,35 +905,6 @@ void CMainFrame::KillTimerByKind(int kind) {
     m_wndView->Timers().KillTimerByKind(kind);
 }
 
-bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
-  if (!device)
-    return false;
-  if (device == m_pSelection->m_pSelectedDevice || device == m_pSelection->m_pCanvasDevice || device == m_pDirectDevice)
-    return true;
-  using Devices = std::vector<std::unique_ptr<CSDevice>>;
-  for (const Devices* list : std::initializer_list<const Devices*>{
-           &m_FoundDevices, &m_DiscoveredDevices.All(), &m_SwitcherDevices, &m_TransmitterDevices, &m_ReceiverDevices})
-    for (const auto& d : *list)
-      if (d.get() == device)
-        return true;
-  return false;
-}
-
-void CMainFrame::RescanHostAdapter::BeginRescan() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_frame.SelectCanvasDevice(nullptr, false);
-}
-
-void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
-
-void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
-  m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false);
-  m_frame.RefreshAllSwitchers();
-  m_frame.SelectDevice(device, false);
-  if (m_frame.m_SwitcherDevices.size() >= 2)
-    m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
-}
-
 // --- the network scan and the connect commands (scan/scanconnections.h)
 
 // What the scan and connections ask of the window.
@@ -965,17 +926,17 @@ public:
   int VerboseLevel() override { return m_frame.m_bDetailLog; }
   void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
-  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  IDeviceHost* DeviceOwner() override { return m_frame.m_pDeviceLinks.get(); }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override {
     m_frame.CloseScanLinks(keepConfiguration, allSlots);
   }
   void ClearProperties() override { m_frame.ClearProperties(); }
-  void StartDirectConnection() override { m_frame.StartDirectConnection(); }
-  const CSDevice* DirectDevice() override { return m_frame.m_DirectDevice.get(); }
+  void StartDirectConnection() override { m_frame.m_pDeviceLinks->StartDirectConnection(); }
+  const CSDevice* DirectDevice() override { return m_frame.m_pDeviceLinks->m_DirectDevice.get(); }
   bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
   void ResetIPSwitcherLink() override { m_frame.m_pIPSystem->IPMatrix().ResetIPSwitcherLink(); }
   bool LoadSwitcherList() override { return m_frame.LoadSwitcherList(); }
-  void PumpControllerData() override { m_frame.m_ControllerLink.OnControllerData(); }
+  void PumpControllerData() override { m_frame.m_pDeviceLinks->OnControllerData(); }
   void RefreshProjectViewSoon() override { m_frame.RefreshProjectViewSoon(); }
   void RefreshIPSystemTreeSoon() override {
     if (m_frame.m_pControllerView->ContentWindow())
@@ -1005,26 +966,12 @@ private:
 void CMainFrame::RegisterScanCommands() { m_pScan->RegisterCommands(m_FrameCommands); }
 
 void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
-  if (!keepConfiguration)
-    m_pConfigDevice = nullptr;
-  if (m_DirectDevice)
-    m_DirectDevice->CloseLink();
-  m_pDirectDevice = nullptr;
-  m_DirectDevice.reset();
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseScanLinks(keepConfiguration);
   if (allSlots) {
     m_pSelection->m_pCanvasObject = nullptr;
     m_pSelection->m_pSelectedPort = nullptr;
     m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
   }
-}
-
-void CMainFrame::StartDirectConnection() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_DirectDevice = std::make_unique<CSDevice>(this);
-  m_pDirectDevice = m_DirectDevice.get();
-  m_pDirectDevice->StartUsbScan();
-  QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::OnScanRunning(bool running) {
@@ -1050,10 +997,10 @@ public:
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-  CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
-  CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
-  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
-  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  CSDevice* DirectConnectionDevice() override { return m_frame.m_pDeviceLinks->m_pDirectDevice; }
+  CSDevice* ConfigurationDevice() override { return m_frame.m_pDeviceLinks->m_pConfigDevice; }
+  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.m_pDeviceLinks->IsDeviceAlive(device); }
+  IDeviceHost* DeviceOwner() override { return m_frame.m_pDeviceLinks.get(); }
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
   void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.ShowDeviceOnCanvasSoon(device); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
@@ -1090,11 +1037,11 @@ NetworkTreeSource CMainFrame::TreeSource() {
   NetworkTreeSource s;
   s.connectionMode = m_pScan->NetworkScan().m_nConnectionMode;
   s.subnetPrefix = m_pScan->NetworkScan().m_strSubnetPrefix;
-  s.controllers = &m_FoundDevices;
-  s.encoders = &m_TransmitterDevices;
-  s.decoders = &m_ReceiverDevices;
-  s.switchers = &m_SwitcherDevices;
-  s.direct = m_pDirectDevice;
+  s.controllers = &m_pDeviceLinks->m_FoundDevices;
+  s.encoders = &m_pDeviceLinks->m_TransmitterDevices;
+  s.decoders = &m_pDeviceLinks->m_ReceiverDevices;
+  s.switchers = &m_pDeviceLinks->m_SwitcherDevices;
+  s.direct = m_pDeviceLinks->m_pDirectDevice;
   s.transmitters = &m_IPEngine.Transmitters;
   s.transmitterCount = m_IPEngine.TransmitterCount;
   s.receivers = &m_IPEngine.Receivers;
@@ -1123,7 +1070,7 @@ int CMainFrame::FillControllerCombo(IComboList* combo) { return combo ? ::FillCo
 // --- the Devices and IP System panes' side
 
 CSDevice* CMainFrame::SwitcherAt(int index) const {
-  return index >= 0 && index < SwitcherCount() ? m_SwitcherDevices[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < SwitcherCount() ? m_pDeviceLinks->m_SwitcherDevices[static_cast<size_t>(index)].get() : nullptr;
 }
 
 TreeItemHandle CMainFrame::DeviceGroupItem(int group) const {
@@ -1145,7 +1092,7 @@ bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
   case CSProjectView::kKindInput:
   case CSProjectView::kKindOutput:
   case CSProjectView::kKindWall:
-    for (const auto& sw : m_SwitcherDevices) {
+    for (const auto& sw : m_pDeviceLinks->m_SwitcherDevices) {
       for (const auto* list : {&sw->m_Inputs, &sw->m_Outputs})
         for (const auto& port : *list)
           if (port.get() == data)
@@ -1155,13 +1102,13 @@ bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
           return true;
     }
     return false;
-  default: return IsDeviceAlive(static_cast<const CSDevice*>(data));
+  default: return m_pDeviceLinks->IsDeviceAlive(static_cast<const CSDevice*>(data));
   }
 }
 
 // A lost unit that is selected again: the IP switchers bound to the found units once more.
 void CMainFrame::RefreshAllDevices(int, int) {
-  for (const auto& sw : m_SwitcherDevices)
+  for (const auto& sw : m_pDeviceLinks->m_SwitcherDevices)
     if (sw)
       IPSwitcher().SyncIPSwitcher(*sw);
   RefreshProjectView();
