@@ -129,7 +129,9 @@ public:
     return std::make_unique<CLoadingDialog>(&m_frame, &m_frame, device, status);
   }
   void ShowWaitDialog(int unused, int seconds) override { m_frame.m_pOverIP->ShowWaitDialog(unused, seconds); }
-  const FirmwareRecord* DownloadFirmware(int kind) override { return m_frame.m_pFirmware->Web().DownloadFirmware(kind); }
+  const FirmwareRecord* DownloadFirmware(int kind) override {
+    return m_frame.m_pFirmware->Web().DownloadFirmware(kind);
+  }
   const FirmwareRecord* DownloadVideoFirmware(int kind) override {
     return m_frame.m_pFirmware->Web().DownloadVideoFirmware(kind);
   }
@@ -1070,7 +1072,8 @@ int CMainFrame::FillControllerCombo(IComboList* combo) { return combo ? ::FillCo
 // --- the Devices and IP System panes' side
 
 CSDevice* CMainFrame::SwitcherAt(int index) const {
-  return index >= 0 && index < SwitcherCount() ? m_pDeviceLinks->m_SwitcherDevices[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < SwitcherCount() ? m_pDeviceLinks->m_SwitcherDevices[static_cast<size_t>(index)].get()
+                                                : nullptr;
 }
 
 TreeItemHandle CMainFrame::DeviceGroupItem(int group) const {

@@ -143,7 +143,7 @@ TEST(DeviceLinksAlone, ADeletedDeviceLeavesEverySlotAndItsPortsPages) {
   host.selected = encoder;
 
   links.DeleteDevices();
-  EXPECT_EQ(host.calls, QStringList({"forget encoder", "page in1", "page in2", "page out1"}));
+  EXPECT_EQ(host.calls.join(" | ").toStdString(), "forget encoder | page in1 | page in2 | page out1");
   EXPECT_EQ(links.m_pConfigDevice, nullptr);
   EXPECT_EQ(host.selected, nullptr);
 
@@ -155,7 +155,7 @@ TEST(DeviceLinksAlone, ADeletedDeviceLeavesEverySlotAndItsPortsPages) {
     auto configuration = Unit(links, "configuration");
     links.m_pConfigDevice = configuration.get();
     links.CloseScanLinks(keep);
-    EXPECT_EQ(host.calls, QStringList({"forget direct", "close selected"})) << keep;
+    EXPECT_EQ(host.calls.join(" | ").toStdString(), "forget direct | close selected") << keep;
     EXPECT_EQ(links.m_pDirectDevice, nullptr);
     EXPECT_EQ(links.m_DirectDevice, nullptr);
     EXPECT_EQ(links.m_pConfigDevice, keep ? configuration.get() : nullptr) << keep;
@@ -174,7 +174,7 @@ TEST(DeviceLinksAlone, DevicesGoBeforeTheirLinks) {
     links.m_DirectDevice = Unit(links, "direct");
     links.m_pDirectDevice = links.m_DirectDevice.get();
   }
-  EXPECT_EQ(host.calls, QStringList({"forget direct", "forget decoder", QStringLiteral("forget ") +
-                                                                           DeviceModelText(KIND_NV540_SWITCHER),
-                                     QStringLiteral("forget ") + DeviceModelText(KIND_IP_SWITCHER)}));
+  const QString switchers =
+      "forget " + DeviceModelText(KIND_NV540_SWITCHER) + " | forget " + DeviceModelText(KIND_IP_SWITCHER);
+  EXPECT_EQ(host.calls.join(" | ").toStdString(), ("forget direct | forget decoder | " + switchers).toStdString());
 }

@@ -215,7 +215,8 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     EXPECT_EQ(nv.m_Inputs[1]->m_nIndex, 0);
     EXPECT_EQ(nv.m_Outputs[0]->m_nIndex, 0);
     EXPECT_EQ(nv.m_VideoWalls.size(), 1u);
-    EXPECT_EQ(frame.DeviceLinks().m_ReceiverDevices[0]->m_nFlags & CSDevice::kFlagInSwitcher, CSDevice::kFlagInSwitcher);
+    EXPECT_EQ(frame.DeviceLinks().m_ReceiverDevices[0]->m_nFlags & CSDevice::kFlagInSwitcher,
+              CSDevice::kFlagInSwitcher);
 
     RecordingTree tree;
     frame.BuildNetworkTree(&tree, nullptr);

@@ -206,7 +206,8 @@ public:
     links.run = [this](CSDevice* device) {
       const int serial = device->m_nDialogSerial;
       auto* dialog = static_cast<FakeLoadingDialog*>(device->m_pProgressDialog.get());
-      Drive(*device, [&] { return device->m_nDialogSerial != serial || (dialog->finishes > 0 && dialog->result != 2); });
+      Drive(*device,
+            [&] { return device->m_nDialogSerial != serial || (dialog->finishes > 0 && dialog->result != 2); });
       if (device->m_nDialogSerial == serial)
         verdicts << dialog->status;
     };

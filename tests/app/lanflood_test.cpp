@@ -248,7 +248,8 @@ TEST_F(UdpFlood, LeavesTheLoopTurningTheMemoryFlatAndAUnitHeard) {
   // lines are one per sender, and the datagrams the full ring dropped are counted in the log.
   const QString& log = frame.m_StatusLog.Text();
   RunUntil([&] {
-    return log.count("R << (127.0.66.2) Group ID:") + frame.DeviceLinks().CommandSockets().ConnectionsShedUnheard() >= unitSent.size();
+    return log.count("R << (127.0.66.2) Group ID:") + frame.DeviceLinks().CommandSockets().ConnectionsShedUnheard() >=
+           unitSent.size();
   }, 30000ms);
   ExpectEveryUnitReply(unitSent);
   EXPECT_EQ(log.count("R << (127.0.66.9)"), 1) << "one line per sender per interval";

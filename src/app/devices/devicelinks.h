@@ -237,5 +237,6 @@ private:
   DeviceTimerAdapter m_DeviceTimers{m_host};
   RescanHostAdapter m_RescanHost{*this};
   CRescan m_Rescan{&m_RescanHost, &m_RescanHost,
-                   FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
+                   FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices,
+                              m_pConfigDevice}};
 };
