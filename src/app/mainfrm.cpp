@@ -301,9 +301,9 @@ bool CMainFrame::Create() {
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
-  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [&links] { links.ControllerLink().OnTick(); });
+  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_pDeviceLinks->ControllerLink().OnTick(); });
   m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
-  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [&links] { links.OnRescanTick(); });
+  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_pDeviceLinks->OnRescanTick(); });
   m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
   m_pScan->ReadNetworkIdentity();

@@ -3,12 +3,15 @@
 #include "app/devices/devicelinks.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/iorecords.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
