@@ -103,7 +103,7 @@ Step Measure(BenchApp& app, int ms, const std::function<void()>& begin = {}) {
 class Flood {
 public:
   Flood(CMainFrame& frame, std::vector<uint32_t> units, int rate)
-      : m_poster(&frame), m_ring(frame.CommandSockets().Ring()) {
+      : m_poster(&frame), m_ring(frame.DeviceLinks().CommandSockets().Ring()) {
     m_thread = std::thread([this, units, rate] {
       const auto start = std::chrono::steady_clock::now();
       const int64_t all = rate * static_cast<int64_t>(units.size());

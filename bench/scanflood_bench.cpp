@@ -340,8 +340,8 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     f[2] = scanTurn;
     f[3] = afterTurn;
     f[4] = empty;
-    f[5] = static_cast<double>(frame.m_DiscoveredDevices.size());
-    f[6] = static_cast<double>(frame.m_FoundDevices.size());
+    f[5] = static_cast<double>(frame.DeviceLinks().m_DiscoveredDevices.size());
+    f[6] = static_cast<double>(frame.DeviceLinks().m_FoundDevices.size());
     f[7] = frame.Log().m_StatusLog.Text().contains(QStringLiteral("were not kept")) ? 1 : 0;
     f[9] = sitescan::RssMb();
     f[10] = sitescan::PeakRssMb();
@@ -366,7 +366,7 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     };
     countRecords(engine.Receivers, engine.ReceiverCount);
     countRecords(engine.Transmitters, engine.TransmitterCount);
-    for (const auto& device : frame.m_DiscoveredDevices) {
+    for (const auto& device : frame.DeviceLinks().m_DiscoveredDevices) {
       uint32_t at = 0;
       if (ParseDottedAddress(device->m_Dev.m_strIP, at) && (at >> 8) == (127u << 16) && (at & 255) >= 2)
         ++f[16];

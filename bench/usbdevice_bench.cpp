@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     benchwindow::RunLoopUntil([&] { return app.paintedAtNs >= 0; }, 10000);
     turn.push_back(turns.StopMs());
     shown.push_back(app.paintedAtNs >= 0 ? static_cast<double>(app.paintedAtNs - pressedAtNs) / 1e6 : -1);
-    benchwindow::RunLoopUntil([&] { return frame.DirectConnectionDevice() != nullptr; }, 10000);
+    benchwindow::RunLoopUntil([&] { return frame.DeviceLinks().DirectConnectionDevice() != nullptr; }, 10000);
     scanned.push_back(static_cast<double>(app.clock.nsecsElapsed() - pressedAtNs) / 1e6);
     QObject::disconnect(marked);
     // The USB scan of 30 port names ends; then an empty step as long as the wait for the paint.

@@ -55,26 +55,10 @@ constexpr int kStopCommunications = 498;
 // waits for replies.
 constexpr int kPanelMemoryAheadMs = 1000;
 
-std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
-  auto device = std::make_unique<CSDevice>(nullptr);
-  device->SetOwner(owner);
-  device->m_nKind = kind;
-  device->m_strModel = DeviceModelText(kind);
-  device->m_bLinked = 1;
-  return device;
-}
-
 // A reply drain stops where the turn of the window's loop has spent its share, as the other
 // split work does: two drains and a paint in one turn would otherwise wait as one.
 qxms::TurnStop TurnDrainDeadline(std::chrono::nanoseconds budget) {
   return qxms::TurnDeadline(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(budget).count()));
-}
-
-// Deletes the devices from the last to the first.
-void DeleteDevices(std::vector<std::unique_ptr<CSDevice>>& devices) {
-  for (auto it = devices.rbegin(); it != devices.rend(); ++it)
-    it->reset();
-  devices.clear();
 }
 
 }  // namespace
@@ -91,13 +75,94 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
     {qxms::WM_TFTP_PREVIEW_DONE, &CMainFrame::OnPreviewImage},
 }};
 
-CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
+// --- the devices and their links (devices/devicelinks.h)
+
+// What the device links ask of the window: the log, the canvas, the selection, the panes, the IP
+// system and firmware delivery are the window's.
+class CMainFrame::DeviceLinksHostAdapter : public IDeviceLinksHost {
+public:
+  explicit DeviceLinksHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    m_frame.WriteSourceLine(kind, source, label, noun, line);
+  }
+  int DetailLogLevel() override { return m_frame.m_bDetailLog; }
+  CTimerService* CanvasTimers() override { return m_frame.m_wndView ? &m_frame.m_wndView->Timers() : nullptr; }
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override { m_frame.SelectCanvasDevice(device, showAgain); }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_frame.ShowDevicePropertiesIfSelected(device); }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+  void CloseSelectedLinks() override { m_frame.m_pSelection->CloseLinks(); }
+  void ForgetDevice(CSDevice* device) override {
+    if (m_frame.m_wndView)
+      m_frame.m_wndView->ReleaseProjectOf(device);
+    ForgetPageObject(device);
+    m_frame.m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
+    // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
+    // closing the links reads the selected and canvas devices. Its inputs and outputs go with
+    // it from the port slot.
+    m_frame.m_pSelection->ForgetDevice(device);
+  }
+  void ForgetPageObject(const void* object) override {
+    if (m_frame.m_pPropertiesView)
+      m_frame.m_pPropertiesView->Host().ForgetObject(object);
+  }
+  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_frame.m_pPanelLogic; }
+  IIPSwitcherService* IPSwitcherService() override { return &m_frame.m_pIPSystem->IPSwitcher(); }
+  void RefreshIPSwitcher() override { m_frame.m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
+  void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
+  void BuildNV540Switcher() override { m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false); }
+  bool IsDownloadCaptureActive() override { return m_frame.m_pIPSystem->IPMatrix().IsDownloadCaptureActive(); }
+  std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override {
+    return std::make_unique<CLoadingDialog>(&m_frame, &m_frame, device, status);
+  }
+  void ShowWaitDialog(int unused, int seconds) override { m_frame.m_pOverIP->ShowWaitDialog(unused, seconds); }
+  const FirmwareRecord* DownloadFirmware(int kind) override {
+    return m_frame.m_pFirmware->Web().DownloadFirmware(kind);
+  }
+  const FirmwareRecord* DownloadVideoFirmware(int kind) override {
+    return m_frame.m_pFirmware->Web().DownloadVideoFirmware(kind);
+  }
+  QString FirmwareWebServer() override { return m_frame.m_pFirmware->WebServer(); }
+  int StartFirmwareTransfer(const QString& ip, const QString& remoteName, const FirmwareBytes& image,
+                            int length) override {
+    return m_frame.m_pFirmware->Upload().StartFirmwareTransfer(ip, remoteName, image, length);
+  }
+  int StartPreview() override { return m_frame.m_pFirmware->Previews().StartPreview(); }
+  void StopPreview() override { m_frame.StopPreview(); }
+  int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
+    return m_frame.m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
+  }
+  void OnPreviewFailed(uint32_t channel) override {
+    m_frame.m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel));
+  }
+
+private:
+  CMainFrame& m_frame;
+};
+
+CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent, const DeviceLinksMaker& makeDeviceLinks)
     : QMainWindow(parent),
       m_pLogHost(std::make_unique<LogHostAdapter>(*this)),
       m_pLog(std::make_unique<CFrameLog>(*m_pLogHost, *this)),
+      m_pDeviceLinksHost(std::make_unique<DeviceLinksHostAdapter>(*this)),
+      m_pDeviceLinks(makeDeviceLinks ? makeDeviceLinks(*m_pDeviceLinksHost)
+                                     : std::make_unique<CDeviceLinks>(*m_pDeviceLinksHost)),
       m_pOverIPHost(std::make_unique<OverIPHostAdapter>(*this)),
-      m_pOverIP(std::make_unique<COverIPRing>(*m_pOverIPHost, *this, &m_CommandSocketsView,
-                                              OverIPLists{m_TransmitterDevices, m_ReceiverDevices})),
+      m_pOverIP(std::make_unique<COverIPRing>(
+          *m_pOverIPHost, *this, &m_pDeviceLinks->CommandSocketsView(),
+          OverIPLists{m_pDeviceLinks->m_TransmitterDevices, m_pDeviceLinks->m_ReceiverDevices})),
       m_IPEngine(m_pOverIP->Engine()) {
   InitFolderGlobals(qxms::ProgramFolder());
   m_pBarsHost = std::make_unique<FrameBarsHostAdapter>(*this);
@@ -125,22 +190,22 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(CFrameProject::kVersion));
   m_pSelectionHost = std::make_unique<SelectionHostAdapter>(*this);
   m_pSelection = std::make_unique<CSelectionRouting>(*m_pSelectionHost, *this, m_IPEngine);
+  CDeviceLinks& links = *m_pDeviceLinks;
   m_pScanHost = std::make_unique<ScanHostAdapter>(*this);
   m_pScan = std::make_unique<CScanConnections>(
-      *m_pScanHost, *this, m_Router, m_IPEngine, m_CommandSockets,
-      ScanLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices,
-                m_pConfigDevice},
+      *m_pScanHost, *this, m_Router, m_IPEngine, links.CommandSockets(),
+      ScanLists{links.m_FoundDevices, links.m_DiscoveredDevices, links.m_TransmitterDevices, links.m_ReceiverDevices,
+                links.m_SwitcherDevices, links.m_pConfigDevice},
       network ? std::move(network) : std::make_unique<CHostInterfaces>());
   m_pIPSystemHost = std::make_unique<IPSystemHostAdapter>(*this);
   m_pIPSystem = std::make_unique<CIPSystemCommands>(
-      *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_pCanvas->PanelServices(),
-      IPSystemLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices});
+      *m_pIPSystemHost, *this, m_Router, m_IPEngine, links.ControllerLink(), links.ControllerTcp(), m_pCanvas->PanelServices(),
+      IPSystemLists{links.m_SwitcherDevices, links.m_TransmitterDevices, links.m_ReceiverDevices});
 
   m_pProjectHost = std::make_unique<ProjectHostAdapter>(*this);
   m_pFrameProject = std::make_unique<CFrameProject>(*m_pProjectHost, *this);
 
-  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
-  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
+  links.AddBuiltInSwitchers();
 
   m_pPanesHost = std::make_unique<PanesHostAdapter>(*this);
   m_pPanes = std::make_unique<CFramePanes>(
@@ -165,12 +230,9 @@ CMainFrame::~CMainFrame() {
       break;
     }
   m_pFirmware->Previews().StopPreview();
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.
-  if (m_DirectDevice)
-    m_DirectDevice->CloseLink();
-  m_pDirectDevice = nullptr;
-  m_DirectDevice.reset();
+  m_pDeviceLinks->DropDirectDevice();
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
@@ -180,12 +242,7 @@ CMainFrame::~CMainFrame() {
   m_pSelection->m_pSelectedDevice = nullptr;
   m_pScan->Shutdown();
   m_pDesigner->m_bEmulation = 0;
-  m_DiscoveredDevices.Clear();
-  DeleteDevices(m_TransmitterDevices);
-  DeleteDevices(m_ReceiverDevices);
-  DeleteDevices(m_FoundDevices);
-  DeleteDevices(m_SwitcherDevices);
-  m_pDirectDevice = nullptr;
+  m_pDeviceLinks->DeleteDevices();
   m_pSelection->m_pCanvasObject = nullptr;
   m_pFrameProject->m_pProject.reset();
   m_pLog->AttachStatusView(nullptr);
@@ -217,17 +274,18 @@ bool CMainFrame::Create() {
 
   g_hMainWnd = &m_Poster;
   m_pScan->SetWindow(&m_Poster);
-  m_ControllerLink.SetWindow(&m_Poster);
-  m_ControllerLink.SetDrainDeadline(TurnDrainDeadline);
-  m_CommandSockets.SetWindow(&m_Poster);
+  CDeviceLinks& links = *m_pDeviceLinks;
+  links.ControllerLink().SetWindow(&m_Poster);
+  links.ControllerLink().SetDrainDeadline(TurnDrainDeadline);
+  links.CommandSockets().SetWindow(&m_Poster);
   m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
-  m_CommandSockets.SetStatusLinePoster([this](const QString& line) { m_pLog->PostStatusLine(line); });
+  links.CommandSockets().SetStatusLinePoster([this](const QString& line) { m_pLog->PostStatusLine(line); });
   View()->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
-  View()->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
+  View()->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_pDeviceLinks->ControllerLink().OnTick(); });
   View()->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
-  View()->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
+  View()->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_pDeviceLinks->OnRescanTick(); });
   View()->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
   m_pScan->ReadNetworkIdentity();
@@ -481,29 +539,6 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::OnDeviceDeleted(CSDevice* device) {
-  // No touch may reach a deleted device through the panel it controls.
-  if (CChildView* view = View())
-    view->ReleaseProjectOf(device);
-  if (m_pPanes->m_pPropertiesView)
-    m_pPanes->m_pPropertiesView->Host().ForgetObject(device);
-  m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
-  // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
-  // closing the links reads the selected and canvas devices.
-  // Its inputs and outputs go with it from the port slot.
-  m_pSelection->ForgetDevice(device);
-  for (CSDevice** slot : {&m_pConfigDevice, &m_pDirectDevice})
-    if (*slot == device)
-      *slot = nullptr;
-  // Nor may work waiting for a later turn reach it (a panel asked for it, and read for it, goes
-  // now).
-  qxms::TurnWait::ObjectGone(device);
-  // And the page that shows one of its inputs and outputs.
-  for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
-    for (const auto& port : *list)
-      if (m_pPanes->m_pPropertiesView)
-        m_pPanes->m_pPropertiesView->Host().ForgetObject(port.get());
-}
 
 // --- posted messages
 
@@ -534,12 +569,12 @@ void CMainFrame::showEvent(QShowEvent* e) {
 
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
-  m_ControllerLink.OnControllerData();
+  m_pDeviceLinks->OnControllerData();
   return 1;
 }
 
 int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
-  m_ControllerLink.OnControllerClosed(wParam);
+  m_pDeviceLinks->OnControllerClosed(wParam);
   return 1;
 }
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_pOverIP->OnIPCommandData(); }
@@ -553,42 +588,15 @@ int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) {
   return 1;
 }
 int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
-  m_ControllerLink.OnCommData(wParam, lParam);
+  m_pDeviceLinks->OnCommData(wParam, lParam);
   return 1;
 }
 
 int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
-  m_ControllerLink.OnBootloaderDone();
+  m_pDeviceLinks->OnBootloaderDone();
   return 1;
 }
 int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_pFirmware->Previews().OnPreviewImage(lParam); }
-
-// --- the device layer's links
-
-CSDevice* CMainFrame::LinkedDevice() const {
-  if (m_pDirectDevice)
-    return m_pDirectDevice;
-  return m_pSelection->m_pCanvasDevice ? m_pSelection->m_pCanvasDevice : m_pSelection->m_pSelectedDevice;
-}
-
-void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {
-  if (device)
-    device->OnDataReceived(reinterpret_cast<const uint8_t*>(bytes), count);
-}
-
-void CMainFrame::DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) {
-  if (device)
-    device->OnCommRead(wParam, lParam);
-}
-
-void CMainFrame::RunLoadingDialog(CSDevice* device) {
-  if (device && device->m_pProgressDialog)
-    device->m_pProgressDialog->RunModal();
-}
-
-std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& device, const QString& status) {
-  return std::make_unique<CLoadingDialog>(this, m_pLog.get(), device, status);
-}
 
 // --- firmware delivery
 
@@ -602,7 +610,8 @@ public:
   void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
   ILoadingDialog* FirmwareLoadingDialog() override {
     for (CSDevice* device :
-         {m_frame.m_pSelection->m_pCanvasDevice, m_frame.m_pSelection->m_pSelectedDevice, m_frame.m_pDirectDevice})
+         {m_frame.m_pSelection->m_pCanvasDevice, m_frame.m_pSelection->m_pSelectedDevice,
+          m_frame.m_pDeviceLinks->m_pDirectDevice})
       if (device)
         return device->m_pProgressDialog.get();
     return nullptr;
@@ -632,8 +641,8 @@ public:
   void StepSwitcherDownload() override { m_frame.m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
   bool StepFirmwareUpload() override { return m_frame.m_pFirmware->Upload().OnWaitTick(); }
   void OnProjectClockTick() override {
-    if (m_frame.m_pProject)
-      m_frame.m_pProject->OnTimeTick();
+    if (CSProject* project = m_frame.m_pFrameProject->Project())
+      project->OnTimeTick();
   }
   bool HasWindow() override { return m_frame.m_bFrameReady != 0; }
   bool IsNetworkMode() override { return m_frame.m_pScan->m_bLanControl != 0; }
@@ -662,15 +671,12 @@ public:
   }
   CSDevice* NV540DecoderAt(int index) override { return m_frame.DecoderAt(index); }
   bool IsPreviewRunning() override { return m_frame.m_pFirmware->Previews().IsRunning(); }
-  void StartPreview() override { m_frame.StartPreview(); }
-  void StopPreview() override { m_frame.StopPreview(); }
+  void StartPreview() override { m_frame.m_pFirmware->Previews().StartPreview(); }
+  void StopPreview() override { m_frame.m_pFirmware->Previews().StopPreview(); }
 
 private:
   CMainFrame& m_frame;
 };
-
-void CMainFrame::ShowWaitDialog(int unused, int seconds) { m_pOverIP->ShowWaitDialog(unused, seconds); }
-
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
   if (m_pScan->StopScanForClose()) {
@@ -681,7 +687,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseDeviceLinks();
   // Nothing asked for a later turn runs on a window that has closed.
   m_pSelection->DropCanvasSoon();
   if (m_pPanes->m_pControllerView)
@@ -723,7 +729,7 @@ public:
   CPropertiesView* PropertiesView() override { return m_frame.m_pPanes->m_pPropertiesView; }
   void FitPropertiesPane() override { m_frame.m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES); }
   CChildView* CanvasView() override { return m_frame.View(); }
-  CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
+  CSDevice* DirectDevice() override { return m_frame.m_pDeviceLinks->m_pDirectDevice; }
   void ShowEveryDeviceCategory() override {
     if (CSProjectView* view = m_frame.m_pPanes->m_pProjectView; view && view->ContentWindow())
       view->RefreshTree(false);
@@ -744,21 +750,7 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::CloseDeviceLinks() {
-  m_pSelection->CloseLinks();
-  // The link's pauses would outlive the window: what it holds goes out now.
-  m_ControllerLink.CloseNow();
-}
-
-void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, int kind) {
-  if (CChildView* view = m_frame.View())
-    view->Timers().AddTimer(object, seconds, kind);
-}
-
-void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
-  if (CChildView* view = m_frame.View())
-    view->Timers().KillTimerForObject(object);
-}
+bool CMainFrame::RescanSelectedDevice(const QString& address) { return m_pDeviceLinks->RescanSelectedDevice(address); }
 
 // --- the video-over-IP request ring (overip/overipring.h)
 
@@ -789,35 +781,6 @@ private:
   CMainFrame& m_frame;
 };
 
-bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
-  if (!device)
-    return false;
-  if (device == m_pSelection->m_pSelectedDevice || device == m_pSelection->m_pCanvasDevice || device == m_pDirectDevice)
-    return true;
-  using Devices = std::vector<std::unique_ptr<CSDevice>>;
-  for (const Devices* list : std::initializer_list<const Devices*>{
-           &m_FoundDevices, &m_DiscoveredDevices.All(), &m_SwitcherDevices, &m_TransmitterDevices, &m_ReceiverDevices})
-    for (const auto& d : *list)
-      if (d.get() == device)
-        return true;
-  return false;
-}
-
-void CMainFrame::RescanHostAdapter::BeginRescan() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_frame.SelectCanvasDevice(nullptr, false);
-}
-
-void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
-
-void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
-  m_frame.m_pIPSystem->IPSwitcher().BuildNV540SwitcherFromScan(false);
-  m_frame.RefreshAllSwitchers();
-  m_frame.SelectDevice(device, false);
-  if (m_frame.m_SwitcherDevices.size() >= 2)
-    m_frame.m_pSelection->ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
-}
-
 // --- the network scan and the connect commands (scan/scanconnections.h)
 
 // What the scan and connections ask of the window.
@@ -839,17 +802,17 @@ public:
   int VerboseLevel() override { return m_frame.Log().m_bDetailLog; }
   void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
-  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  IDeviceHost* DeviceOwner() override { return m_frame.m_pDeviceLinks.get(); }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override {
     m_frame.CloseScanLinks(keepConfiguration, allSlots);
   }
   void ClearProperties() override { m_frame.ClearProperties(); }
-  void StartDirectConnection() override { m_frame.StartDirectConnection(); }
-  const CSDevice* DirectDevice() override { return m_frame.m_DirectDevice.get(); }
+  void StartDirectConnection() override { m_frame.m_pDeviceLinks->StartDirectConnection(); }
+  const CSDevice* DirectDevice() override { return m_frame.m_pDeviceLinks->m_DirectDevice.get(); }
   bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
   void ResetIPSwitcherLink() override { m_frame.m_pIPSystem->IPMatrix().ResetIPSwitcherLink(); }
   bool LoadSwitcherList() override { return m_frame.m_pIPSystem->IPMatrix().LoadSwitcherList(); }
-  void PumpControllerData() override { m_frame.m_ControllerLink.OnControllerData(); }
+  void PumpControllerData() override { m_frame.m_pDeviceLinks->OnControllerData(); }
   void RefreshProjectViewSoon() override { m_frame.m_pPanes->RefreshProjectViewSoon(); }
   void RefreshIPSystemTreeSoon() override {
     if (m_frame.m_pPanes->m_pControllerView->ContentWindow())
@@ -879,26 +842,12 @@ private:
 void CMainFrame::RegisterScanCommands() { m_pScan->RegisterCommands(m_FrameCommands); }
 
 void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
-  if (!keepConfiguration)
-    m_pConfigDevice = nullptr;
-  if (m_DirectDevice)
-    m_DirectDevice->CloseLink();
-  m_pDirectDevice = nullptr;
-  m_DirectDevice.reset();
-  CloseDeviceLinks();
+  m_pDeviceLinks->CloseScanLinks(keepConfiguration);
   if (allSlots) {
     m_pSelection->m_pCanvasObject = nullptr;
     m_pSelection->m_pSelectedPort = nullptr;
     m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
   }
-}
-
-void CMainFrame::StartDirectConnection() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_DirectDevice = std::make_unique<CSDevice>(this);
-  m_pDirectDevice = m_DirectDevice.get();
-  m_pDirectDevice->StartUsbScan();
-  QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::OnScanRunning(bool running) {
@@ -924,10 +873,10 @@ public:
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-  CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
-  CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
-  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
-  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  CSDevice* DirectConnectionDevice() override { return m_frame.m_pDeviceLinks->m_pDirectDevice; }
+  CSDevice* ConfigurationDevice() override { return m_frame.m_pDeviceLinks->m_pConfigDevice; }
+  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.m_pDeviceLinks->IsDeviceAlive(device); }
+  IDeviceHost* DeviceOwner() override { return m_frame.m_pDeviceLinks.get(); }
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override {
     m_frame.m_pSelection->ShowDeviceOnCanvas(device, force);
   }
@@ -973,19 +922,19 @@ void CMainFrame::ClearProperties() { m_pPanes->m_pPropertiesView->ShowObject(CDi
 class CMainFrame::PanesHostAdapter : public IFramePanesHost {
 public:
   explicit PanesHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CLogFrame* LogFrame() override { return &m_frame.m_LogFrame; }
+  CLogFrame* LogFrame() override { return &m_frame.m_pLog->LogFrame(); }
   int CanvasZoom() override { return m_frame.m_pBars->Zoom(); }
   bool IsOverLibraryView(QPoint screen, Qt::KeyboardModifiers modifiers) override {
     return m_frame.m_pDesigner->IsOverLibraryView(screen, modifiers);
   }
   void SetEditMode(int mode, bool showProperties) override { m_frame.m_pDesigner->SetEditMode(mode, showProperties); }
-  IStatusCommands* StatusCommands() override { return &m_frame; }
-  void ShowLogIn(CStatusView* view) override { m_frame.m_StatusLog.SetView(view); }
+  IStatusCommands* StatusCommands() override { return m_frame.m_pLog.get(); }
+  void ShowLogIn(CStatusView* view) override { m_frame.m_pLog->AttachStatusView(view); }
   CPaneView* ReceiversView() override { return m_frame.m_pOverIP->ReceiversView(); }
   CPaneView* TransmittersView() override { return m_frame.m_pOverIP->TransmittersView(); }
 
-  CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
-  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
+  CSDevice* DirectDevice() override { return m_frame.m_pDeviceLinks->m_pDirectDevice; }
+  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.m_pDeviceLinks->IsDeviceAlive(device); }
   int ConnectionMode() override { return m_frame.m_pScan->NetworkScan().m_nConnectionMode; }
   QString SubnetPrefix() override { return m_frame.m_pScan->NetworkScan().m_strSubnetPrefix; }
   void OnNetworkScan() override { m_frame.m_pScan->OnNetworkScan(); }
@@ -994,7 +943,7 @@ public:
   void OnConnectUsbDevice() override { m_frame.m_pScan->OnConnectUsbDevice(); }
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
-  bool RescanSelectedDevice(const QString& address) override { return m_frame.m_Rescan.Start(address); }
+  bool RescanSelectedDevice(const QString& address) override { return m_frame.m_pDeviceLinks->RescanSelectedDevice(address); }
 
   CSDevice* CanvasObject() override { return Selection().m_pCanvasObject; }
   CSDevice* SelectedDevice() override { return Selection().m_pSelectedDevice; }

@@ -8,6 +8,7 @@
 #include "app/canvas/framecanvas.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
+#include "app/devices/devicelinks.h"
 #include "app/devtools/devtools.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
@@ -27,16 +28,11 @@
 #include "app/selection/selectionrouting.h"
 #include "app/view/viewcommands.h"
 #include "core/undorecord.h"
-#include "device/devicehost.h"
-#include "device/devicetimers.h"
 #include "network/discovery.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
 #include "network/networktrees.h"
-#include "network/rescan.h"
 #include "network/udpserver.h"
-#include "network/mastercontrollerlink.h"
-#include "network/socketserver.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "platform/turnwait.h"
@@ -70,17 +66,18 @@ class QKeyEvent;
 class QShortcut;
 
 class CSendBeforeDrop;
-class CMainFrame : public QMainWindow,
-                   public IDeviceHost,
-                   public IControllerLinkHost {
+class CMainFrame : public QMainWindow {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
   static constexpr int kHeight = 800;
   static constexpr int kCanvasViewId = 59648;
 
-  // `network` replaces the host's interface list (tests give their own addresses).
-  explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
+  // `network` replaces the host's interface list (tests give their own addresses);
+  // `makeDeviceLinks` builds the device links on the window's host (tests give their own).
+  using DeviceLinksMaker = std::function<std::unique_ptr<CDeviceLinks>(IDeviceLinksHost&)>;
+  explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr,
+                      const DeviceLinksMaker& makeDeviceLinks = {});
   ~CMainFrame() override;
 
   // Builds the window; false when a step fails (the window must then not be shown).
@@ -97,20 +94,15 @@ public:
 
   // --- the status log, its message line and the Status pane's buttons (log/framelog.h)
   CFrameLog& Log() const { return *m_pLog; }
-  QString FormatTimeStamp() override { return m_pLog->FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) override { m_pLog->AddStatusLine(text); }
+  QString FormatTimeStamp() { return m_pLog->FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) { m_pLog->AddStatusLine(text); }
   void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
-                       const std::function<QString()>& line) override {
+                       const std::function<QString()>& line) {
     m_pLog->WriteSourceLine(kind, sender, label, noun, line);
   }
-  void AddStatusLineTimed(const QString& text) override { m_pLog->AddStatusLineTimed(text); }
-  bool SaveStatusLog() override { return m_pLog->SaveStatusLog(); }
+  void AddStatusLineTimed(const QString& text) { m_pLog->AddStatusLineTimed(text); }
+  bool SaveStatusLog() { return m_pLog->SaveStatusLog(); }
 
-  // --- the device layer's view of the main window
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_pSelection->ShowDevicePropertiesIfSelected(device); }
-  // A deleted device leaves Properties first.
-  void OnDeviceDeleted(CSDevice* device) override;
-  int TrafficLogLevel() const override { return m_pLog->m_bDetailLog; }
 
   // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
   //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
@@ -135,63 +127,16 @@ public:
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
-  // Where the subsystems post messages for this window; safe from any thread.
-  qxms::IMessagePoster* MessagePoster() override { return &m_Poster; }
 
-  // --- the device layer's links: selection slots, the timer service, the controller TCP link
-  bool IsControllerConnected() const { return m_ControllerLink.IsControllerConnected(); }
-  void SelectDevice(CSDevice* device, bool showAgain) override { m_pSelection->SelectDevice(device, showAgain); }
-  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
-    m_pSelection->SelectCanvasDevice(device, showAgain);
-  }
-  void RefreshProjectView() override { m_pPanes->RefreshProjectView(); }
-  void RefreshIPSwitcher() override { m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
-  void InvalidateCanvas() override { m_pCanvas->InvalidateCanvas(); }
-  IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
-  // The IP switcher model and its unit commands.
-  IIPSwitcherService* IPSwitcherService() override { return &m_pIPSystem->IPSwitcher(); }
-  // True while one of the window's lists or slots holds the device.
-  bool IsDeviceAlive(const CSDevice* device) const;
-  IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
-  CMasterControllerLink& ControllerLink() { return m_ControllerLink; }
-  // The device that takes serial bytes and controller replies: the directly connected one,
-  // else the canvas device, else the selected one.
-  CSDevice* LinkedDevice() const;
-
-  // --- what the controller TCP link needs of the window
-  int VerboseLevel() const override { return m_pLog->m_bDetailLog; }
-  CSDevice* CanvasDevice() override { return m_pSelection->m_pCanvasDevice; }
-  CSDevice* SelectedDevice() override { return m_pSelection->m_pSelectedDevice; }
-  CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
-  bool IsDownloadCaptureActive() override { return m_pIPSystem->IPMatrix().IsDownloadCaptureActive(); }
-  bool IsRescanActive() override { return m_Rescan.IsActive(); }
-  void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
-  void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
-  void RunLoadingDialog(CSDevice* device) override;
-  void StartLinkTimer(double seconds) override { m_pCanvas->AddTimer(kTimerKindControllerLink, seconds); }
+  // --- the devices and their links (devices/devicelinks.h): the device lists, the direct
+  //     device, the controller TCP link, the command sockets, the devices' ticks, the rescan
+  CDeviceLinks& DeviceLinks() { return *m_pDeviceLinks; }
+  // Virtual: tests count the repaints asked for.
+  virtual void InvalidateCanvas() { m_pCanvas->InvalidateCanvas(); }
 
   // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
   //     firmware delivery's (firmware/firmwaredelivery.h)
-  std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override;
   CFirmwareDelivery& Firmware() { return *m_pFirmware; }
-  const FirmwareRecord* DownloadFirmware(int kind) override { return m_pFirmware->Web().DownloadFirmware(kind); }
-  const FirmwareRecord* DownloadVideoFirmware(int kind) override { return m_pFirmware->Web().DownloadVideoFirmware(kind); }
-  QString FirmwareWebServer() override { return m_pFirmware->WebServer(); }
-  int StartFirmwareTransfer(const QString& ip, const QString& remoteName, const FirmwareBytes& image,
-                            int length) override {
-    return m_pFirmware->Upload().StartFirmwareTransfer(ip, remoteName, image, length);
-  }
-  // The preview pictures of an NV540 switcher's panel.
-  int StartPreview() override { return m_pFirmware->Previews().StartPreview(); }
-  void StopPreview() override { m_pFirmware->Previews().StopPreview(); }
-  int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
-    return m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
-  }
-  void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
-
-  // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
-  void ShowWaitDialog(int unused, int seconds) override;
-  void StopLinkTimer() override { m_pCanvas->KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, its wait dialog and the IP Receivers and IP
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
@@ -227,10 +172,6 @@ public:
   class SelectionHostAdapter;
   std::unique_ptr<SelectionHostAdapter> m_pSelectionHost;
   std::unique_ptr<CSelectionRouting> m_pSelection;
-  // The field being typed in the Properties pane is judged whole, the focus left where it is.
-  void TakeTypedField() override { m_pSelection->TakeTypedField(); }
-  void OnProjectNodeChanged(void*) {}
-  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pCanvas->SwitcherPanelLogic(); }
 
   // --- the IP system (ipsystem/ipsystemcommands.h): the IP switcher model with the scan
   //     switchers, the IP matrix commands, the edited switcher's files and its download, the IP
@@ -255,10 +196,7 @@ public:
   // Closes the direct device (deleted), the canvas and selected devices' links and empties the
   // selection; `keepConfiguration` for command 493, `allSlots` false for 494-496.
   void CloseScanLinks(bool keepConfiguration, bool allSlots);
-  CSocketServer& CommandSockets() { return m_CommandSockets; }
   void ClearProperties();
-  // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
-  void StartDirectConnection();
   // A scan began or ended: while it runs the canvas makes the scan switcher's panel memory
   // ahead (tests watch the end).
   virtual void OnScanRunning(bool running);
@@ -274,34 +212,18 @@ public:
   // --- display switches
   int m_bFirmwareControls = 0;
 
-  // --- records and selection
-  int m_nTxCount = 0, m_nRxCount = 0;
-  // The selected transmitter and receiver and their pending queries are the IPTV_CMD
-  // engine's (SelectedTx, SelectedRx, TxReadMask, RxReadMask): its scheduler polls them.
-  int m_nTxReadMask = 0, m_nRxReadMask = 0;
-
   // Every unit's settings the user set and the unit does not have; the panels show it. Made
   // before the devices, so that a device going at the end still finds it.
   CUnsentSettings m_UnsentSettings;
   // The question every command that drops units asks first, and the sends of its Yes.
   std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
 
-  // --- devices (owned); the selection slots are CSelectionRouting's
-  int m_nSwitcherStep = 0;
   int m_nScanRegistration = 0;
-  CSDevice* m_pDirectDevice = nullptr;
-  CSDevice* m_pConfigDevice = nullptr;  // the encoder whose probe gave a configuration text
-  std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
-  std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
-  CDiscoveryList m_DiscoveredDevices;
-  std::vector<std::unique_ptr<CSDevice>> m_SwitcherDevices;  // the two built-in IP switchers first
-  std::vector<std::unique_ptr<CSDevice>> m_TransmitterDevices;
-  std::vector<std::unique_ptr<CSDevice>> m_ReceiverDevices;
 
   // --- user interface and designer state
   int m_bFrameReady = 0;       // set when Create() completes
   bool m_bFirstExposePrepared = false;
-  int m_nManualSwitcher = 0;
+
   int m_bLimitsRelease = 0;
 
   // The status log, made before the request ring and every job after it, and going after them;
@@ -374,46 +296,6 @@ private:
   };
   static const std::array<PostedMessageEntry, 9> kPostedMessages;
 
-  // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
-  // and sends what the controller link still holds before the window goes.
-  void CloseDeviceLinks();
-
-  // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
-  class DeviceTimerAdapter : public IDeviceTimers {
-  public:
-    explicit DeviceTimerAdapter(CMainFrame& frame) : m_frame(frame) {}
-    void AddTimer(CSDevice* object, double seconds, int kind) override;
-    void KillTimerForObject(CSDevice* object) override;
-
-  private:
-    CMainFrame& m_frame;
-  };
-
-  // What the rescan asks of the window, its log for what it registers among it.
-  class RescanHostAdapter : public IRescanHost, public IDiscoveryHost {
-  public:
-    explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-    CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
-    int VerboseLevel() const override { return m_frame.Log().m_bDetailLog; }
-    void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
-    void AddStatusLineTimed(const QString& text) override { m_frame.Log().AddStatusLineTimed(text); }
-    void BeginRescan() override;
-    void EndRescan() override;
-    void StartRescanTimer(double seconds) override { m_frame.m_pCanvas->AddTimer(rescan::kTimerKind, seconds); }
-    void StopRescanTimer() override { m_frame.m_pCanvas->KillTimerByKind(rescan::kTimerKind); }
-    void OnRescanFound(CSDevice* device) override;
-    QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
-    void AddLastingStatusLine(const QString& text) override { m_frame.Log().AddLastingStatusLine(text); }
-    void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
-                         const std::function<QString()>& line) override {
-      m_frame.Log().WriteSourceLine(kind, source, label, noun, line);
-    }
-    IDeviceHost* DiscoveryDeviceOwner() override { return &m_frame; }
-
-  private:
-    CMainFrame& m_frame;
-  };
-
   // What firmware delivery asks of the window.
   class FirmwareDeliveryHostAdapter;
 
@@ -423,9 +305,11 @@ private:
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   qxms::QtMessagePoster m_Poster{this};
-  CMasterControllerLink m_ControllerLink{this};
-  CSocketServer m_CommandSockets;
-  CSocketServerSockets m_CommandSocketsView{m_CommandSockets};
+  // The devices and their links, made before the jobs that fill and use them and going after
+  // them; made after the unsent-settings record and going before what the devices call.
+  class DeviceLinksHostAdapter;
+  std::unique_ptr<DeviceLinksHostAdapter> m_pDeviceLinksHost;
+  std::unique_ptr<CDeviceLinks> m_pDeviceLinks;
   // The video-over-IP request ring (overip/overipring.h), made with the window: the scan, made
   // after it, fills it and goes before it.
   class OverIPHostAdapter;
@@ -433,8 +317,7 @@ private:
   std::unique_ptr<COverIPRing> m_pOverIP;
   // The ring's engine, by the name the window's other jobs reach it.
   CIPCommandEngine& m_IPEngine;
-  CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
-  DeviceTimerAdapter m_DeviceTimers{*this};
+
   // The scan and connections (made in the constructor): they go before the ring and its sockets.
   class ScanHostAdapter;
   std::unique_ptr<ScanHostAdapter> m_pScanHost;
@@ -445,7 +328,4 @@ private:
   std::unique_ptr<CFrameCanvas> m_pCanvas;
   std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
   std::unique_ptr<CFirmwareDelivery> m_pFirmware;
-  RescanHostAdapter m_RescanHost{*this};
-  CRescan m_Rescan{&m_RescanHost, &m_RescanHost,
-                   FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
 };

@@ -250,7 +250,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       }
       return;
     }
-    if (m_frame.Selection().m_pSelectedDevice != device && m_frame.CanvasDevice() != device)
+    if (m_frame.Selection().m_pSelectedDevice != device && m_frame.Selection().m_pCanvasDevice != device)
       m_frame.SelectDevice(device, false);
   }
   CControllerLink* link = device->m_pController.get();

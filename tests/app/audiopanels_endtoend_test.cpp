@@ -71,10 +71,10 @@ protected:
     ::setenv("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData(), 1);
     ReloadComPortTable();
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    logic = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
+    logic = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = logic.get();
     ASSERT_TRUE(frame->Create());
-    frame->StartDirectConnection();
+    frame->DeviceLinks().StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           device = frame->Selection().m_pCanvasDevice;
@@ -277,7 +277,7 @@ TEST_F(AudioPanelEndToEnd, Tar8x8RoutesAPcmInputAndKeepsAnAssociation) {
 TEST_F(AudioPanelEndToEnd, Vel6x6RPanelDrawnFromItsModel) {
   frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame->Create());
-  CSDevice matrix(frame.get());
+  CSDevice matrix(&frame->DeviceLinks());
   matrix.m_nKind = KIND_VEL6X6R;
   matrix.m_nInputs = matrix.m_nOutputs = 6;
   matrix.m_aVideoInput = {2, 2, 3, 6, 5, 1, 1, 1};

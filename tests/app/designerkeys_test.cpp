@@ -226,7 +226,7 @@ TEST_F(DesignerKeys, GlobalSwitches) {
 }
 
 TEST_F(DesignerKeys, FirmwareControlsKeyFillsTheShownPanelAgain) {
-  CSDevice decoder(&frame);
+  CSDevice decoder(&frame.DeviceLinks());
   decoder.m_nKind = KIND_NV540DEC;
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   frame.Selection().ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &decoder);

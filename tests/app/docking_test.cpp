@@ -197,7 +197,7 @@ TEST_F(Docking, TheStatusPaneStaysAtItsNewestLine) {
   CStatusView* view = f.Panes().m_pStatusView;
   QPlainTextEdit* edit = view->LogEdit();
   QScrollBar* bar = edit->verticalScrollBar();
-  IDeviceHost& host = f;
+  IDeviceHost& host = f.DeviceLinks();
   int serial = 0;
   // A scan's lines: two a unit, the first long enough to wrap in a narrow pane.
   const auto burst = [&](int units) {

@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(FirmwareDialog, TheLoadingDialogRunsWhileTheDownloadGoesOnAndShowsTheRefusal) {
-  d.SetOwner(&frame);
+  d.SetOwner(&frame.DeviceLinks());
   d.m_nKind = KIND_RL300;
   d.m_strModel = "QX-RL300";
   d.m_Dev.m_strName = "Lobby Rack";
@@ -112,7 +112,7 @@ TEST_F(FirmwareDialog, TheLoadingDialogRunsWhileTheDownloadGoesOnAndShowsTheRefu
 }
 
 TEST_F(FirmwareDialog, TheWaitCountdownShowsAfterTheCallerReturned) {
-  frame.ShowWaitDialog(0, 15);
+  frame.DeviceLinks().ShowWaitDialog(0, 15);
   EXPECT_FALSE(frame.OverIP().WaitDialogShown()) << "nothing runs inside the caller";
   bool shown = false;
   QTimer::singleShot(0, [&] {

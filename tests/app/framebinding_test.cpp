@@ -57,15 +57,15 @@ using BindingFrame = ScanFrame;
 // The configuration being edited (entry 2): `macs` on its inputs in order.
 CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs) {
   auto sw = std::make_unique<CSDevice>();
-  sw->SetOwner(&frame);
+  sw->SetOwner(&frame.DeviceLinks());
   sw->m_nKind = kind;
   sw->m_strModel = DeviceModelText(kind);
   frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), static_cast<int>(macs.size()), 1, 1);
   for (int i = 0; i < macs.size(); ++i)
     sw->m_Inputs[static_cast<size_t>(i)]->m_strMAC = macs[i];
-  EXPECT_EQ(frame.m_SwitcherDevices.size(), 2u);
-  frame.m_SwitcherDevices.push_back(std::move(sw));
-  return *frame.m_SwitcherDevices.back();
+  EXPECT_EQ(frame.DeviceLinks().m_SwitcherDevices.size(), 2u);
+  frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(sw));
+  return *frame.DeviceLinks().m_SwitcherDevices.back();
 }
 
 // The IP System tree's item whose text begins with `start`; null when there is none.
@@ -198,24 +198,25 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     EXPECT_TRUE(log.contains("127.0.0.6 - \"QX-RL300\" Device found\r\n"));
 
     QStringList encoders;
-    for (const auto& e : frame.m_TransmitterDevices)
+    for (const auto& e : frame.DeviceLinks().m_TransmitterDevices)
       encoders << e->m_Dev.m_strIP;
     EXPECT_EQ(encoders, (QStringList{"127.000.000.002", "127.000.000.003"}));
-    ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u);
-    ASSERT_EQ(frame.m_FoundDevices.size(), 1u);  // the relay, once
+    ASSERT_EQ(frame.DeviceLinks().m_ReceiverDevices.size(), 1u);
+    ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.size(), 1u);  // the relay, once
 
-    ASSERT_GE(frame.m_SwitcherDevices.size(), 2u);
-    CSDevice& ip = *frame.m_SwitcherDevices[0];
+    ASSERT_GE(frame.DeviceLinks().m_SwitcherDevices.size(), 2u);
+    CSDevice& ip = *frame.DeviceLinks().m_SwitcherDevices[0];
     EXPECT_EQ(ip.m_Edit.m_strName, "Video Over IP Switcher 2x1");
-    CSDevice& nv = *frame.m_SwitcherDevices[1];
-    EXPECT_EQ(nv.m_pLinkedUnit, frame.m_TransmitterDevices[1].get());
+    CSDevice& nv = *frame.DeviceLinks().m_SwitcherDevices[1];
+    EXPECT_EQ(nv.m_pLinkedUnit, frame.DeviceLinks().m_TransmitterDevices[1].get());
     EXPECT_EQ(nv.m_Edit.m_strName, "Video Over NV540 Switcher 2x1");
     ASSERT_EQ(nv.m_Inputs.size(), 2u);
     EXPECT_EQ(nv.m_Inputs[0]->m_nIndex, 1);  // Enc3's own row, bound to the found Enc3
     EXPECT_EQ(nv.m_Inputs[1]->m_nIndex, 0);
     EXPECT_EQ(nv.m_Outputs[0]->m_nIndex, 0);
     EXPECT_EQ(nv.m_VideoWalls.size(), 1u);
-    EXPECT_EQ(frame.m_ReceiverDevices[0]->m_nFlags & CSDevice::kFlagInSwitcher, CSDevice::kFlagInSwitcher);
+    EXPECT_EQ(frame.DeviceLinks().m_ReceiverDevices[0]->m_nFlags & CSDevice::kFlagInSwitcher,
+              CSDevice::kFlagInSwitcher);
 
     RecordingTree tree;
     frame.Panes().BuildNetworkTree(&tree, nullptr);
@@ -250,18 +251,18 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
     qsizetype before = frame.Log().m_StatusLog.Text().size();
     ASSERT_TRUE(frame.Panes().RescanSelectedDevice("127.0.0.5"));
     EXPECT_FALSE(frame.Panes().RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.DeviceLinks().IsRescanActive(); }, 4000));
     // With the verbose switch at 0 only the found line is written.
     EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(before + 12), "127.0.0.5 - \"Dec5\" Device found\r\n");
-    ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u);
-    EXPECT_EQ(frame.SelectedDevice(), frame.m_ReceiverDevices[0].get());
-    EXPECT_EQ(frame.Panes().GetCanvasObject(), frame.m_SwitcherDevices[1].get());
+    ASSERT_EQ(frame.DeviceLinks().m_ReceiverDevices.size(), 1u);
+    EXPECT_EQ(frame.Panes().GetSelectedDevice(), frame.DeviceLinks().m_ReceiverDevices[0].get());
+    EXPECT_EQ(frame.Panes().GetCanvasObject(), frame.DeviceLinks().m_SwitcherDevices[1].get());
 
     before = frame.Log().m_StatusLog.Text().size();
     frame.Panes().RescanSelectedDevice("127.0.0.7");  // nothing listens there
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.DeviceLinks().IsRescanActive(); }, 4000));
     EXPECT_EQ(frame.Log().m_StatusLog.Text().mid(before + 12), "Selected Device (127.0.0.7) not found.\r\n");
-    EXPECT_EQ(frame.m_ReceiverDevices.size(), 1u);
+    EXPECT_EQ(frame.DeviceLinks().m_ReceiverDevices.size(), 1u);
   }
   unit.Stop();
 }
@@ -302,13 +303,13 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
     QObject::connect(&beside, &QTimer::timeout, [&] { ++ticks; });
     beside.start(10);
     ASSERT_TRUE(frame.Panes().RescanSelectedDevice("127.0.0.8"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 60000));  // a hang guard only
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.DeviceLinks().IsRescanActive(); }, 60000));  // a hang guard only
     beside.stop();
     EXPECT_LT(ticks, rescan::kPasses / 2) << "it waited for its passes";
     const QString log = frame.Log().m_StatusLog.Text().mid(before);
     EXPECT_TRUE(log.contains("Rescan: the reply of 127.0.0.8 exceeds 262144 characters.\r\n")) << log.left(300).toStdString();
     EXPECT_TRUE(log.endsWith("Selected Device (127.0.0.8) not found.\r\n"));
-    EXPECT_TRUE(frame.m_ReceiverDevices.empty() && frame.m_TransmitterDevices.empty());
+    EXPECT_TRUE(frame.DeviceLinks().m_ReceiverDevices.empty() && frame.DeviceLinks().m_TransmitterDevices.empty());
   }
   waker.Wake();
   flood.join();
@@ -323,14 +324,14 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   frame.Scan().RecreateIPSwitchers();
-  frame.m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame));
-  frame.m_SwitcherDevices[1]->m_pLinkedUnit = frame.m_TransmitterDevices[0].get();
-  frame.m_pConfigDevice = frame.m_TransmitterDevices[0].get();
+  frame.DeviceLinks().m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame.DeviceLinks()));
+  frame.DeviceLinks().m_SwitcherDevices[1]->m_pLinkedUnit = frame.DeviceLinks().m_TransmitterDevices[0].get();
+  frame.DeviceLinks().m_pConfigDevice = frame.DeviceLinks().m_TransmitterDevices[0].get();
   frame.Panes().OnConnectLanDevice();
   frame.Scan().NetworkScan().OnCommandStep();
-  EXPECT_TRUE(frame.m_TransmitterDevices.empty());
-  EXPECT_EQ(frame.m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
-  EXPECT_EQ(frame.m_pConfigDevice, nullptr);
+  EXPECT_TRUE(frame.DeviceLinks().m_TransmitterDevices.empty());
+  EXPECT_EQ(frame.DeviceLinks().m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
+  EXPECT_EQ(frame.DeviceLinks().m_pConfigDevice, nullptr);
 }
 
 
@@ -364,8 +365,8 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     Scan(frame, false);
-    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.Log().m_StatusLog.Text().toStdString();
-    CSDevice& enc2 = *frame.m_TransmitterDevices[0];
+    ASSERT_EQ(frame.DeviceLinks().m_TransmitterDevices.size(), 1u) << frame.Log().m_StatusLog.Text().toStdString();
+    CSDevice& enc2 = *frame.DeviceLinks().m_TransmitterDevices[0];
     CSDevice& nv540 = *frame.Panes().SwitcherAt(1);
     ASSERT_EQ(frame.Panes().GetCanvasObject(), &nv540);
     ASSERT_EQ(nv540.m_Inputs.size(), 2u) << frame.Log().m_StatusLog.Text().toStdString();
@@ -527,12 +528,12 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
       frame.m_Panes.ShowPane(pane, true);
     Scan(frame, false);
     const std::string log = frame.Log().m_StatusLog.Text().toStdString();
-    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << log;
-    ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u) << log;
+    ASSERT_EQ(frame.DeviceLinks().m_TransmitterDevices.size(), 1u) << log;
+    ASSERT_EQ(frame.DeviceLinks().m_ReceiverDevices.size(), 1u) << log;
     ASSERT_EQ(frame.Panes().TransmitterCount(), 1) << log;
     ASSERT_EQ(frame.Panes().ReceiverCount(), 1) << log;
-    CSDevice& encoder = *frame.m_TransmitterDevices[0];
-    CSDevice& decoder = *frame.m_ReceiverDevices[0];
+    CSDevice& encoder = *frame.DeviceLinks().m_TransmitterDevices[0];
+    CSDevice& decoder = *frame.DeviceLinks().m_ReceiverDevices[0];
 
     CControllerView& ip = *frame.Panes().ControllerView();
     ChooseConfiguration(ip, "(4K) Wall");
@@ -549,19 +550,19 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
       ip.OnTreeSelect();
     };
     click(*wall.m_Inputs[0]);
-    EXPECT_EQ(frame.SelectedDevice(), &encoder);
+    EXPECT_EQ(frame.GetSelectedDevice(), &encoder);
     EXPECT_EQ(frame.IPEngine().SelectedTx, -1) << "Camera 1, the transmitter at the same position";
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_TX));
 
     click(*wall.m_Outputs[0]);
-    EXPECT_EQ(frame.SelectedDevice(), &decoder);
+    EXPECT_EQ(frame.GetSelectedDevice(), &decoder);
     EXPECT_EQ(frame.IPEngine().SelectedRx, -1) << "Screen 1, the receiver at the same position";
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_RX));
 
     // Not on the network, and none named: the definition shows and says which.
     auto* definition = static_cast<CTaskVirtualEndpointProperties*>(properties.Panel(CDialogProperties::SLOT_VIRTUAL_RX));
     click(*wall.m_Outputs[1]);
-    EXPECT_EQ(frame.SelectedDevice(), nullptr);
+    EXPECT_EQ(frame.GetSelectedDevice(), nullptr);
     EXPECT_EQ(frame.Selection().m_pSelectedPort, wall.m_Outputs[1].get());
     ASSERT_EQ(properties.ShownPanel(), definition);
     EXPECT_EQ(definition->UnitNote()->text(),
@@ -575,7 +576,7 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
     CSDevice& sw = *frame.Panes().SwitcherAt(2);
     click(*sw.m_Inputs[0]);
     EXPECT_EQ(frame.IPEngine().SelectedTx, 0);
-    EXPECT_EQ(frame.SelectedDevice(), nullptr);
+    EXPECT_EQ(frame.GetSelectedDevice(), nullptr);
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV6200_TX));
   }
   for (auto& u : units)

@@ -24,11 +24,20 @@
 
 namespace {
 
-class PanelFrame : public CMainFrame {
+// The devices drive their panels through a recording fake.
+class PanelLinks : public CDeviceLinks {
 public:
-  PanelFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  using CDeviceLinks::CDeviceLinks;
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return &panel; }
   FakeSwitcherPanelLogic panel;
+};
+
+class PanelFrame : public CMainFrame {
+public:
+  PanelFrame()
+      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr,
+                   [](IDeviceLinksHost& host) { return std::make_unique<PanelLinks>(host); }) {}
+  FakeSwitcherPanelLogic& panel = static_cast<PanelLinks&>(DeviceLinks()).panel;
 };
 
 void SaveShot(QWidget& window, const QString& name) {
@@ -85,7 +94,7 @@ TEST_F(FrameTftp, VideoFirmwareUploadRunsInTheLoadingDialog) {
   Simulator sim({"--dir", dir.path()});
   ASSERT_TRUE(sim.ready);
   CSDevice d;
-  d.SetOwner(&frame);
+  d.SetOwner(&frame.DeviceLinks());
   d.m_nKind = KIND_NV540DEC;
   d.m_strModel = "NV540-Decoder";
   d.m_Dev.m_strName = "Wall 1";
@@ -130,18 +139,18 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   Simulator sim({"--size", "518464"});
   ASSERT_TRUE(sim.ready);
   CSDevice unit;  // the switcher's command device, an encoder
-  unit.SetOwner(&frame);
+  unit.SetOwner(&frame.DeviceLinks());
   unit.m_nKind = KIND_NV540ENC;
   unit.m_Dev.m_strIP = "127.0.35.2";
   unit.m_Dev.m_strMask = "255.255.255.0";
   CSDevice sw;
-  sw.SetOwner(&frame);
+  sw.SetOwner(&frame.DeviceLinks());
   sw.m_nKind = KIND_NV540_SWITCHER;
   ASSERT_TRUE(frame.Panes().IPSwitcher().CreateIPSwitcher(sw, "Hall", 2, 1, 13));
   sw.m_pLinkedUnit = &unit;
   frame.Selection().m_pCanvasObject = &sw;
 
-  frame.StartPreview();
+  frame.Firmware().Previews().StartPreview();
   frame.Canvas().OnPreviewTimer();
   const int channel = sw.m_Inputs[0]->m_nSystemId;
   ASSERT_TRUE(frame.Log().m_StatusLog.Text().contains(QString::asprintf("Preview 7 ch-%d Requested.", channel)));

@@ -188,18 +188,29 @@ TEST_F(FrameFirmwareFile, AUnitPulledOutMidReadShowsAsNotAnswering) {
 // The main window with the device ticks in the test's hand and the loading dialog recorded: its
 // modal run is a loop of ticks until the dialog shows a verdict (the user's OK follows at once)
 // or another replaces it, as the real one.
-class TickedFrame : public ScanFrame {
+class TickedLinks : public CDeviceLinks {
 public:
+  using CDeviceLinks::CDeviceLinks;
   IDeviceTimers* DeviceTimers() override { return &ticker; }
   std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override {
     return std::make_unique<FakeLoadingDialog>(device, status);
   }
-  void RunLoadingDialog(CSDevice* device) override {
-    const int serial = device->m_nDialogSerial;
-    auto* dialog = static_cast<FakeLoadingDialog*>(device->m_pProgressDialog.get());
-    Drive(*device, [&] { return device->m_nDialogSerial != serial || (dialog->finishes > 0 && dialog->result != 2); });
-    if (device->m_nDialogSerial == serial)
-      verdicts << dialog->status;
+  void RunLoadingDialog(CSDevice* device) override { run(device); }
+  ManualTicker ticker;
+  std::function<void(CSDevice*)> run;
+};
+
+class TickedFrame : public ScanFrame {
+public:
+  TickedFrame() : ScanFrame(40000, MakeDeviceLinks<TickedLinks>()) {
+    links.run = [this](CSDevice* device) {
+      const int serial = device->m_nDialogSerial;
+      auto* dialog = static_cast<FakeLoadingDialog*>(device->m_pProgressDialog.get());
+      Drive(*device,
+            [&] { return device->m_nDialogSerial != serial || (dialog->finishes > 0 && dialog->result != 2); });
+      if (device->m_nDialogSerial == serial)
+        verdicts << dialog->status;
+    };
   }
   // Ticks with a millisecond of events between them; while pages go to the bootloader a tick
   // waits up to 10 ms for the unit's answer, so that a busy machine does not make a time-out.
@@ -208,7 +219,7 @@ public:
       return std::array<int, 4>{d.m_nDownloadStep, d.m_nReplyCount, d.m_nPageChunks, d.m_nPagesAcked};
     };
     for (int i = 0; i < maxTicks; ++i) {
-      ticker.Tick(1);
+      links.ticker.Tick(1);
       const auto before = progress();
       const int waits = d.IsDownloadRunning() && d.m_nDownloadStep >= 9 ? 10 : 1;
       for (int ms = 0; ms < waits && (ms == 0 || progress() == before) && !done(); ++ms) {
@@ -221,7 +232,7 @@ public:
     }
     return false;
   }
-  ManualTicker ticker;
+  TickedLinks& links = static_cast<TickedLinks&>(DeviceLinks());
   QStringList verdicts;  // the end texts of the dialogs that ran to their end
 };
 

@@ -81,7 +81,7 @@ protected:
   // Entry 2: a saved, linked switcher of `kind`.
   CSDevice& Make(int kind, int inputs, int outputs) {
     auto sw = std::make_unique<CSDevice>(nullptr);
-    sw->SetOwner(&frame);
+    sw->SetOwner(&frame.DeviceLinks());
     sw->m_nKind = kind;
     frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, "Hall", inputs, outputs, 1);
     for (int i = 0; i < inputs; ++i)
@@ -90,8 +90,8 @@ protected:
       sw->m_Outputs[static_cast<size_t>(o)]->m_strMAC = QString::asprintf("00:1A:2B:00:01:%02X", o + 1);
     sw->m_bLinked = 1;
     sw->m_bModified = 0;
-    frame.m_SwitcherDevices.push_back(std::move(sw));
-    return *frame.m_SwitcherDevices.back();
+    frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(sw));
+    return *frame.DeviceLinks().m_SwitcherDevices.back();
   }
 
   bool DownloadTimerRuns() {
@@ -270,8 +270,8 @@ TEST_F(FrameIPMatrix, AllDevicesLoadsBothNV540UnitsThenTheirWall) {
     d->m_Dev.m_strIP = ip;
     return d;
   };
-  frame.m_TransmitterDevices.push_back(found(KIND_NV540ENC, "00:1A:2B:00:00:01", "127.000.000.008"));
-  frame.m_ReceiverDevices.push_back(found(KIND_NV540DEC, "00:1A:2B:00:01:02", "127.000.000.009"));
+  frame.DeviceLinks().m_TransmitterDevices.push_back(found(KIND_NV540ENC, "00:1A:2B:00:00:01", "127.000.000.008"));
+  frame.DeviceLinks().m_ReceiverDevices.push_back(found(KIND_NV540DEC, "00:1A:2B:00:01:02", "127.000.000.009"));
   CSDevice& sw = Make(KIND_NV540_SWITCHER, 1, 2);
   sw.m_Outputs[0]->m_nSystemId = 21;
   sw.m_Outputs[1]->m_nSystemId = 22;
@@ -306,17 +306,17 @@ TEST_F(FrameIPMatrix, ARelayInterfaceOnUsbReceivesTheSameRecords) {
   SimProcess sim({"--profile", "rl300", "--state", state});
   ASSERT_TRUE(sim.FirstLine().startsWith("/dev/"));
   CSDevice relay;
-  relay.SetOwner(&frame);
+  relay.SetOwner(&frame.DeviceLinks());
   relay.m_nKind = KIND_RL300;
-  relay.m_pComm = std::make_unique<CCommThread>(frame.MessagePoster(), &relay);
+  relay.m_pComm = std::make_unique<CCommThread>(frame.DeviceLinks().MessagePoster(), &relay);
   ASSERT_TRUE(relay.m_pComm->OpenPort(sim.FirstLine(), CSDevice::kUsbBaud, CSDevice::SerialMessagePort(0)));
   relay.m_bPortOpen = 1;
   relay.m_nLinkType = 0;
-  frame.m_pDirectDevice = &relay;
+  frame.DeviceLinks().m_pDirectDevice = &relay;
   Make(KIND_IP_SWITCHER, 2, 2);
   bool usb = false;
   const Outcome out = RunLoad([&](CDialogSwitcherLoading& d) { usb = d.m_bUsb == 1; });
-  frame.m_pDirectDevice = nullptr;
+  frame.DeviceLinks().m_pDirectDevice = nullptr;
   relay.CloseLink();
   EXPECT_TRUE(usb) << "the dialog opens with USB checked";
   EXPECT_EQ(out.status, "Switcher Configuration Loaded Successfully!!!");

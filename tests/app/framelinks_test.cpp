@@ -34,7 +34,7 @@ protected:
 
 TEST_F(FrameLinks, ADevicesLinkTickRunsInTheCanvasTimerServiceAndEndsWithTheDevice) {
   auto device = std::make_unique<CSDevice>();
-  device->SetOwner(&frame);
+  device->SetOwner(&frame.DeviceLinks());
   device->StartTimer(0.02);
   const int slot = SlotOf(device.get());
   ASSERT_GT(slot, 0);
@@ -49,7 +49,7 @@ TEST_F(FrameLinks, ADevicesLinkTickRunsInTheCanvasTimerServiceAndEndsWithTheDevi
 TEST_F(FrameLinks, SelectionSlotsHoldOneDeviceAtATime) {
   CSDevice a, b;
   for (CSDevice* d : {&a, &b}) {
-    d->SetOwner(&frame);
+    d->SetOwner(&frame.DeviceLinks());
     d->m_Dev.m_strIP = "127.0.0.1";  // nothing listens: the link's connect fails at once
     d->m_Dev.m_strTcpPort = "9";
   }
@@ -58,10 +58,10 @@ TEST_F(FrameLinks, SelectionSlotsHoldOneDeviceAtATime) {
   frame.SelectCanvasDevice(&b, false);
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, &b);
   EXPECT_EQ(frame.Selection().m_pSelectedDevice, nullptr);  // the canvas takes over the link
-  EXPECT_EQ(frame.LinkedDevice(), &b);
+  EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), &b);
   frame.SelectCanvasDevice(nullptr, false);
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
-  EXPECT_EQ(frame.LinkedDevice(), nullptr);
+  EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), nullptr);
   frame.View()->Timers().KillTimerForObject(&a);
   frame.View()->Timers().KillTimerForObject(&b);
 }
@@ -70,16 +70,16 @@ TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages
   using namespace qxms::net;
   Socket listener = TcpListen({0x7F000001, 0}, 1);
   ASSERT_TRUE(listener.IsValid());
-  IControllerTcpLink* tcp = frame.ControllerTcpLink();
+  IControllerTcpLink* tcp = frame.DeviceLinks().ControllerTcpLink();
   const QString port = QString::number(LocalEndpoint(listener).port);
   ASSERT_EQ(tcp->ReconnectController("127.0.0.1", port), 1);
   // The connect is finished by the link's own tick in the canvas timer service.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.IsControllerConnected(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.DeviceLinks().IsControllerConnected(); }, 5000));
   Socket peer = Accept(listener);
   ASSERT_TRUE(peer.IsValid());
 
   CSDevice device;
-  device.SetOwner(&frame);
+  device.SetOwner(&frame.DeviceLinks());
   device.m_bCapture = 1;  // keep what arrives, so the test can read it
   frame.Selection().m_pCanvasDevice = &device;
   const std::string text = std::string(3000, 'x') + "\r";
@@ -97,7 +97,7 @@ TEST_F(FrameLinks, AnIdentifiedDeviceIsSelectedWithoutASecondSession) {
   PtyPair pty;
   ASSERT_TRUE(pty.Ok());
   CSDevice d;
-  d.SetOwner(&frame);
+  d.SetOwner(&frame.DeviceLinks());
   d.m_pComm = std::make_unique<CCommThread>();
   ASSERT_TRUE(d.m_pComm->OpenPort(pty.slavePath, CSDevice::kUsbBaud, CSDevice::SerialMessagePort(0)));
   d.m_bPortOpen = 1;
@@ -120,12 +120,12 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
   Socket listener = TcpListen({0x7F000001, 0}, 1);
   ASSERT_TRUE(listener.IsValid());
   CSDevice d;
-  d.SetOwner(&frame);
+  d.SetOwner(&frame.DeviceLinks());
   d.m_nKind = KIND_HC4100;
   d.m_Dev.m_strIP = "127.0.0.1";
   d.m_Dev.m_strTcpPort = QString::number(LocalEndpoint(listener).port);
   frame.SelectCanvasDevice(&d, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.IsControllerConnected(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.DeviceLinks().IsControllerConnected(); }, 5000));
   Socket peer = Accept(listener);
   ASSERT_TRUE(peer.IsValid());
   // The session starts on the device's ticks and enters sequence mode.
@@ -148,7 +148,7 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
   EXPECT_EQ(d.m_nSequenceMode, 0);
   const std::string got = readAll();
   EXPECT_TRUE(QString::fromStdString(got).endsWith("SEQFFFFFFFFFFFFF\r<closed>")) << got;
-  EXPECT_FALSE(frame.IsControllerConnected());
+  EXPECT_FALSE(frame.DeviceLinks().IsControllerConnected());
 }
 
 TEST_F(FrameLinks, RequestHeaderCarriesTheOwnAddressAndReplyPort) {

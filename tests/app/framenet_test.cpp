@@ -105,7 +105,8 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
   constexpr int kReplies = 40;
   for (int i = 0; i < kReplies; ++i) {
     const auto p = ReplyPacket(Address(127, 0, 0, 2), 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
-    ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), Address(127, 0, 0, 2), 9001, Via::Connection));
+    ASSERT_TRUE(frame.DeviceLinks().CommandSockets().Ring().Store(p.data(), p.size(), Address(127, 0, 0, 2), 9001,
+                                                                  Via::Connection));
   }
   const QString& log = frame.Log().m_StatusLog.Text();
   const auto parsed = [&] { return log.count(QStringLiteral("R << (127.0.0.2) Group ID:")); };

@@ -86,7 +86,8 @@ bool PumpUntil(QObject* window, Done done) {
 // rightly not taken, which the quick ticks here would otherwise make of a slow reply.
 class ScanFrame : public CMainFrame {
 public:
-  ScanFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  explicit ScanFrame(const DeviceLinksMaker& makeDeviceLinks = {})
+      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr, makeDeviceLinks) {}
   // The dialog the window showed at the command, the scan reporting into it.
   void RunScanDialogModal(CDialogNetScan& dialog) override {
     dialog.m_pOwner->StartScanTimers();
@@ -275,7 +276,7 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
   EXPECT_FALSE(frame.IPEngine().ScanRunning);
   const QString log = frame.Log().m_StatusLog.Text();
-  const size_t listed = frame.m_DiscoveredDevices.size();
+  const size_t listed = frame.DeviceLinks().m_DiscoveredDevices.size();
   // 127.0.0.9 is inside the scanned /24: its replies have a ring of their own.
   CSlotRing& inside = frame.Scan().DiscoverySocket().InsideRing();
   const int written = inside.WriteIndex();
@@ -286,7 +287,7 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   const int second = inside.WriteIndex();
   SendDiscoveryReply("127.0.0.9", "Later", "127.0.0.9");
   EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != second && inside.IsEmpty(); }, 3000));
-  EXPECT_EQ(frame.m_DiscoveredDevices.size(), listed);
+  EXPECT_EQ(frame.DeviceLinks().m_DiscoveredDevices.size(), listed);
   EXPECT_EQ(frame.Log().m_StatusLog.Text(), log);
 }
 
@@ -332,14 +333,15 @@ std::vector<bool> Checks(CMainFrame& frame) {
 
 // Knows which devices were deleted by tags given while they lived: a tag leaves the map when
 // its device is deleted, so a later device at the same address never passes for it.
-class DeletionLogFrame : public ScanFrame {
+class DeletionLogLinks : public CDeviceLinks {
 public:
+  using CDeviceLinks::CDeviceLinks;
   void OnDeviceDeleted(CSDevice* device) override {
     if (const auto it = m_tags.find(device); it != m_tags.end()) {
       deleted.push_back(it->second);
       m_tags.erase(it);
     }
-    ScanFrame::OnDeviceDeleted(device);
+    CDeviceLinks::OnDeviceDeleted(device);
   }
   int Tag(const CSDevice* device) {
     const auto [it, added] = m_tags.emplace(device, m_nextTag);
@@ -353,6 +355,13 @@ public:
 private:
   std::map<const CSDevice*, int> m_tags;
   int m_nextTag = 1;
+};
+
+class DeletionLogFrame : public ScanFrame {
+public:
+  DeletionLogFrame()
+      : ScanFrame([](IDeviceLinksHost& host) { return std::make_unique<DeletionLogLinks>(host); }) {}
+  DeletionLogLinks& Deletions() { return static_cast<DeletionLogLinks&>(DeviceLinks()); }
 };
 
 TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
@@ -375,26 +384,26 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   QAction* usb = frame.Router().FindAction(scan::kCmdConnectUsb);
   ASSERT_NE(usb, nullptr);
   for (const Case& c : cases) {
-    frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
-    const int found = frame.Tag(frame.m_FoundDevices.back().get());
-    frame.deleted.clear();
+    frame.DeviceLinks().m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame.DeviceLinks()));
+    const int found = frame.Deletions().Tag(frame.DeviceLinks().m_FoundDevices.back().get());
+    frame.Deletions().deleted.clear();
     (frame.Scan().*c.command)();
     // The command shows its mode at once; its USB scan waits for the ports the links held.
     EXPECT_EQ(Checks(frame), c.afterCommand);
     EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, c.mode);
-    EXPECT_TRUE(frame.m_FoundDevices.empty());
-    EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
+    EXPECT_TRUE(frame.DeviceLinks().m_FoundDevices.empty());
+    EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), nullptr);
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
-    CSDevice* direct = frame.DirectConnectionDevice();
+    CSDevice* direct = frame.DeviceLinks().DirectConnectionDevice();
     ASSERT_NE(direct, nullptr);
-    EXPECT_TRUE(frame.WasDeleted(found));
+    EXPECT_TRUE(frame.Deletions().WasDeleted(found));
     if (previous)
-      EXPECT_TRUE(frame.WasDeleted(previous));  // the earlier one was closed and deleted
-    EXPECT_NE(frame.Tag(direct), previous);
+      EXPECT_TRUE(frame.Deletions().WasDeleted(previous));  // the earlier one was closed and deleted
+    EXPECT_NE(frame.Deletions().Tag(direct), previous);
     EXPECT_EQ(direct->m_nLinkType, 0);  // USB
     EXPECT_EQ(direct->m_bScanning, 1);
-    EXPECT_EQ(frame.LinkedDevice(), direct);
-    EXPECT_TRUE(frame.m_FoundDevices.empty());
+    EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), direct);
+    EXPECT_TRUE(frame.DeviceLinks().m_FoundDevices.empty());
     EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_EQ(Checks(frame), c.afterCommand);
     EXPECT_FALSE(frame.Canvas().IsNetworkMode());
@@ -403,14 +412,14 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
     frame.Router().RunUpdatePass();
     EXPECT_EQ(Checks(frame), c.afterUpdate);
     EXPECT_TRUE(usb->isEnabled());
-    previous = frame.Tag(direct);
+    previous = frame.Deletions().Tag(direct);
   }
   // A scan closes and deletes the direct device before anything else.
-  frame.deleted.clear();
+  frame.Deletions().deleted.clear();
   frame.Panes().OnNetworkScan();
-  EXPECT_TRUE(frame.WasDeleted(previous));
-  EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
-  EXPECT_EQ(frame.LinkedDevice(), nullptr);
+  EXPECT_TRUE(frame.Deletions().WasDeleted(previous));
+  EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), nullptr);
+  EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), nullptr);
   frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
   EXPECT_TRUE(frame.Canvas().IsNetworkMode());
   EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
@@ -535,17 +544,17 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   CDragDropTreeCtrl& ipSystem = *frame.Panes().ControllerView()->Tree();
   // A configuration in the IP System tree and a found controller in the Devices tree.
   auto sw = std::make_unique<CSDevice>();
-  sw->SetOwner(&frame);
+  sw->SetOwner(&frame.DeviceLinks());
   sw->m_nKind = KIND_IP_SWITCHER;
   sw->m_strModel = DeviceModelText(KIND_IP_SWITCHER);
   ASSERT_TRUE(frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), 3, 2, 1));
   sw->m_bModified = 0;  // saved: the command asks nothing
-  ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
-  frame.m_SwitcherDevices.push_back(std::move(sw));
-  auto controller = std::make_unique<CSDevice>(&frame);
+  ASSERT_EQ(frame.DeviceLinks().m_SwitcherDevices.size(), 2u);
+  frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(sw));
+  auto controller = std::make_unique<CSDevice>(&frame.DeviceLinks());
   controller->m_nKind = 34;
   controller->m_Dev.m_strIP = QStringLiteral("127.0.0.7");
-  frame.m_FoundDevices.push_back(std::move(controller));
+  frame.DeviceLinks().m_FoundDevices.push_back(std::move(controller));
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.RefreshProjectView();
   frame.Panes().ControllerView()->RefreshTree(false);
@@ -570,9 +579,9 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
     return std::any_of(a.begin(), a.end(), [&](const void* d) { return b.count(d) != 0; });
   };
   std::set<const void*> configuration = dataOf(ipSystem);
-  configuration.insert(frame.m_SwitcherDevices[2].get());
+  configuration.insert(frame.DeviceLinks().m_SwitcherDevices[2].get());
   ASSERT_GT(configuration.size(), 3u);
-  ASSERT_TRUE(dataOf(devices).count(frame.m_FoundDevices[0].get()));
+  ASSERT_TRUE(dataOf(devices).count(frame.DeviceLinks().m_FoundDevices[0].get()));
 
   frame.Panes().OnNetworkScan();
   EXPECT_EQ(devices.topLevelItemCount(), 0);
@@ -589,9 +598,9 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
 
   // The first step deletes the units found before.
   const std::set<const void*> units = dataOf(devices);
-  ASSERT_TRUE(units.count(frame.m_FoundDevices[0].get()));
+  ASSERT_TRUE(units.count(frame.DeviceLinks().m_FoundDevices[0].get()));
   frame.Scan().NetworkScan().OnCommandStep();
-  EXPECT_TRUE(frame.m_FoundDevices.empty());
+  EXPECT_TRUE(frame.DeviceLinks().m_FoundDevices.empty());
   EXPECT_EQ(devices.topLevelItemCount(), 0);
   EXPECT_LE(passesUntilBuilt(), 6);
   ASSERT_EQ(devices.topLevelItemCount(), 1);
@@ -689,16 +698,16 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
   ASSERT_TRUE(frame.Create());
   frame.resize(800, 500);
   for (int i = 0; i < 80; ++i) {
-    auto controller = std::make_unique<CSDevice>(&frame);
+    auto controller = std::make_unique<CSDevice>(&frame.DeviceLinks());
     controller->m_nKind = 34;
     controller->m_Dev.m_strIP = QStringLiteral("127.0.1.%1").arg(i + 1);
-    frame.m_FoundDevices.push_back(std::move(controller));
+    frame.DeviceLinks().m_FoundDevices.push_back(std::move(controller));
   }
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.Scan().NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
   frame.RefreshProjectView();
   CDragDropTreeCtrl& devices = *frame.Panes().ProjectView()->Tree();
-  CSDevice* const placed = frame.m_FoundDevices[40].get();
+  CSDevice* const placed = frame.DeviceLinks().m_FoundDevices[40].get();
   devices.scrollToItem(static_cast<QTreeWidgetItem*>(placed->m_hItem), QAbstractItemView::PositionAtTop);
   const auto topData = [&] {
     QTreeWidgetItem* top = devices.itemAt(0, 0);

@@ -108,7 +108,7 @@ public:
   CSDevice* Connect(CMainFrame& frame) {
     frame.Panes().OnConnectUsbDevice();
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
-    return frame.DirectConnectionDevice();
+    return frame.DeviceLinks().DirectConnectionDevice();
   }
 
 private:

@@ -72,10 +72,10 @@ protected:
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
+    counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
-    frame->StartDirectConnection();
+    frame->DeviceLinks().StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           device = frame->Selection().m_pCanvasDevice;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (frame.Create()) {
       frame.resize(1400, 860);
       frame.show();
-      frame.StartDirectConnection();
+      frame.DeviceLinks().StartDirectConnection();
       CSDevice* device = nullptr;
       const bool found = QTest::qWaitFor(
           [&] {

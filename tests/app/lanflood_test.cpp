@@ -184,7 +184,7 @@ protected:
       EXPECT_GT(at, last) << "reply " << i << " logged before the one sent ahead of it";
       last = std::max(last, at);
     }
-    const auto shed = static_cast<int>(frame.CommandSockets().ConnectionsShedUnheard());
+    const auto shed = static_cast<int>(frame.DeviceLinks().CommandSockets().ConnectionsShedUnheard());
     EXPECT_EQ(logged, static_cast<int>(sent.size()) - shed) << shed << " connections shed";
     EXPECT_GT(logged, 0) << "the unit was never heard";
   }
@@ -248,13 +248,14 @@ TEST_F(UdpFlood, LeavesTheLoopTurningTheMemoryFlatAndAUnitHeard) {
   // lines are one per sender, and the datagrams the full ring dropped are counted in the log.
   const QString& log = frame.Log().m_StatusLog.Text();
   RunUntil([&] {
-    return log.count("R << (127.0.66.2) Group ID:") + frame.CommandSockets().ConnectionsShedUnheard() >= unitSent.size();
+    return log.count("R << (127.0.66.2) Group ID:") + frame.DeviceLinks().CommandSockets().ConnectionsShedUnheard() >=
+           unitSent.size();
   }, 30000ms);
   ExpectEveryUnitReply(unitSent);
   EXPECT_EQ(log.count("R << (127.0.66.9)"), 1) << "one line per sender per interval";
   // The ring holds a whole scan's replies (4096): whether this flood outruns it depends on how
   // quickly this machine drains it; when it did, the log says so.
-  if (frame.CommandSockets().Ring().Dropped() > 0)
+  if (frame.DeviceLinks().CommandSockets().Ring().Dropped() > 0)
     EXPECT_TRUE(log.contains(QRegularExpression("R << [1-9][0-9]* replies lost: the receive ring was full")))
         << "the datagrams the full ring dropped are not counted in the log";
 }
@@ -316,7 +317,7 @@ protected:
   // One reply into the command socket's ring, as its worker stores it.
   void Deliver(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
     const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
-    frame.CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001, Via::Connection);
+    frame.DeviceLinks().CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001, Via::Connection);
   }
   // A few passes of the window's loop: the pane takes what the log gave.
   void Passes(int n) {

@@ -47,7 +47,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
     CMainFrame frame(std::make_unique<LoopbackNetwork>());
     frame.Canvas().m_pPanelLogic = &logic;
     ASSERT_TRUE(frame.Create());
-    frame.StartDirectConnection();
+    frame.DeviceLinks().StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, kStartMs))
         << frame.Log().m_StatusLog.Text().toStdString();
     CSDevice* device = frame.Selection().m_pCanvasDevice;

@@ -63,16 +63,16 @@ bool ShowMatrix(ScanFrame& frame, Link via) {
     frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
-    if (frame.m_FoundDevices.empty())
+    if (frame.DeviceLinks().m_FoundDevices.empty())
       return false;
-    frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);
+    frame.SelectCanvasDevice(frame.DeviceLinks().m_FoundDevices.front().get(), true);
     frame.Selection().ShowCanvasPanelNow();
   } else if (via == Link::Rs232) {
-    frame.m_DirectDevice = std::make_unique<CSDevice>(&frame);
-    frame.m_pDirectDevice = frame.m_DirectDevice.get();
-    frame.m_pDirectDevice->OpenSerialPort(1);
+    frame.DeviceLinks().m_DirectDevice = std::make_unique<CSDevice>(&frame.DeviceLinks());
+    frame.DeviceLinks().m_pDirectDevice = frame.DeviceLinks().m_DirectDevice.get();
+    frame.DeviceLinks().m_pDirectDevice->OpenSerialPort(1);
   } else {
-    frame.StartDirectConnection();
+    frame.DeviceLinks().StartDirectConnection();
   }
   CSDevice* d = nullptr;
   if (!QTest::qWaitFor(
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         else
           std::fprintf(stderr, "no report drawn on the canvas\n");
       } else {
-        frame.StartDirectConnection();
+        frame.DeviceLinks().StartDirectConnection();
         if (QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, 10000)) {
           QTest::qWait(500);
           Press(frame, "ButtonOutput_1", false);

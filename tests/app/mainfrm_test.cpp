@@ -58,7 +58,6 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"SelectedRx", f.IPEngine().SelectedRx, -1},
       {"TxReadMask", f.IPEngine().TxReadMask, 0},
       {"RxReadMask", f.IPEngine().RxReadMask, 0},
-      {"m_nTxCount", f.m_nTxCount, 0},
       {"m_nOffice2007Scheme", f.Docking().m_nOffice2007Scheme, 2789},
       {"m_nZoom", f.Bars().m_nZoom, 100},
       {"m_bFitToWindow", f.Bars().m_bFitToWindow, 0},
@@ -98,19 +97,19 @@ TEST_F(MainFrameTest, CanvasMessagesCarryTheApplicationsName) {
 
 TEST_F(MainFrameTest, TwoBuiltInSwitchersComeFirst) {
   CMainFrame f;
-  ASSERT_EQ(f.m_SwitcherDevices.size(), 2u);
-  const CSDevice& first = *f.m_SwitcherDevices[0];
-  const CSDevice& second = *f.m_SwitcherDevices[1];
+  ASSERT_EQ(f.DeviceLinks().m_SwitcherDevices.size(), 2u);
+  const CSDevice& first = *f.DeviceLinks().m_SwitcherDevices[0];
+  const CSDevice& second = *f.DeviceLinks().m_SwitcherDevices[1];
   EXPECT_EQ(first.m_nKind, 40);
   EXPECT_EQ(first.m_strModel, QStringLiteral("IP-Switcher"));
   EXPECT_EQ(second.m_nKind, 39);
   EXPECT_EQ(second.m_strModel, QStringLiteral("NV540-Switcher"));
-  for (const auto& d : f.m_SwitcherDevices) {
-    EXPECT_EQ(d->m_pOwner, static_cast<IDeviceHost*>(&f));
+  for (const auto& d : f.DeviceLinks().m_SwitcherDevices) {
+    EXPECT_EQ(d->m_pOwner, static_cast<IDeviceHost*>(&f.DeviceLinks()));
     EXPECT_EQ(d->m_bLinked, 1);
   }
-  EXPECT_TRUE(f.m_FoundDevices.empty());
-  EXPECT_TRUE(f.m_DiscoveredDevices.empty());
+  EXPECT_TRUE(f.DeviceLinks().m_FoundDevices.empty());
+  EXPECT_TRUE(f.DeviceLinks().m_DiscoveredDevices.empty());
 }
 
 TEST_F(MainFrameTest, FolderTexts) {
@@ -144,8 +143,8 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     EXPECT_EQ(f.Settings().IniPath(), home.Path() + "QXMS.ini");
 
     // Every network object posts to this window, and so does anyone holding g_hMainWnd.
-    EXPECT_EQ(net->poster, f.MessagePoster());
-    EXPECT_EQ(g_hMainWnd, f.MessagePoster());
+    EXPECT_EQ(net->poster, f.DeviceLinks().MessagePoster());
+    EXPECT_EQ(g_hMainWnd, f.DeviceLinks().MessagePoster());
     EXPECT_EQ(f.Scan().m_LocalAddresses, (QStringList{"192.168.1.20", "127.0.0.1"}));
     EXPECT_EQ(f.Scan().m_NetIdentity.m_strOwnIP, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[8], 192);
@@ -251,7 +250,7 @@ TEST_F(MainFrameTest, PostedMessagesReachTheirHandlersOnTheUiThread) {
     workers.emplace_back([&, m] { g_hMainWnd.load()->PostMessage(m, m - 6000, -static_cast<intptr_t>(m)); });
   for (auto& w : workers)
     w.join();
-  f.MessagePoster()->PostMessage(6305, 1, 1);  // no handler: consumed quietly
+  f.DeviceLinks().MessagePoster()->PostMessage(6305, 1, 1);  // no handler: consumed quietly
   QCoreApplication::sendPostedEvents(&f);
 
   ASSERT_EQ(f.calls.size(), std::size(messages));
@@ -271,7 +270,7 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   qxms::SetClock(&clock);
   CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
   ASSERT_TRUE(f.Create());
-  IDeviceHost& host = f;
+  IDeviceHost& host = f.DeviceLinks();
   EXPECT_EQ(host.FormatTimeStamp(), QStringLiteral("09:05:07    "));
   f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   EXPECT_EQ(f.Panes().m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("QX Tool Started!"));
@@ -303,7 +302,7 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
 TEST_F(MainFrameTest, TheStatusBarShowsTheNewestEntryWhole) {
   CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
   ASSERT_TRUE(f.Create());
-  IDeviceHost& host = f;
+  IDeviceHost& host = f.DeviceLinks();
   const struct {
     const char* logged;
     const char* shown;

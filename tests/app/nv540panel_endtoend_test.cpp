@@ -52,14 +52,14 @@ protected:
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame->Create());
     auto decoder = std::make_unique<CSDevice>();
-    decoder->SetOwner(frame.get());
+    decoder->SetOwner(&frame->DeviceLinks());
     decoder->m_nKind = KIND_NV540DEC;
     decoder->m_strModel = "QX-NV540DEC";
     decoder->m_Dev.m_strIP = decoder->m_Edit.m_strIP = "127.0.0.2";
     decoder->m_Dev.m_strMask = "255.255.255.0";
     decoder->m_Dev.m_strMAC = "00:1A:2B:00:10:01";
     decoder->m_OwnEntry.m_aStream[SV_BWL] = 10;  // its own bezel goes into its records
-    frame->m_ReceiverDevices.push_back(std::move(decoder));
+    frame->DeviceLinks().m_ReceiverDevices.push_back(std::move(decoder));
 
     sw = frame->Panes().SwitcherAt(1);
     ASSERT_NE(sw, nullptr);
@@ -79,11 +79,11 @@ protected:
       sw->m_Outputs.back()->m_nId = 101;
     }
     sw->m_Outputs[4]->m_nIndex = 0;  // output 5's decoder is the one found
-    sw->m_Outputs[4]->m_strMAC = frame->m_ReceiverDevices[0]->m_Dev.m_strMAC;
+    sw->m_Outputs[4]->m_strMAC = frame->DeviceLinks().m_ReceiverDevices[0]->m_Dev.m_strMAC;
     sw->m_VideoWalls.push_back(std::make_unique<VideoWallInfo>());
     sw->m_VideoWalls[0]->m_nFirstOutput = 5;
     sw->m_bLinked = 1;
-    sw->m_pLinkedUnit = frame->m_ReceiverDevices[0].get();
+    sw->m_pLinkedUnit = frame->DeviceLinks().m_ReceiverDevices[0].get();
     frame->Panes().ShowDeviceOnCanvas(sw, true);
     frame->Selection().ShowCanvasPanelNow();
     project = frame->View()->GetProject();
@@ -155,7 +155,7 @@ TEST_F(NV540PanelEndToEnd, RoutesPlacesAWallDraggedOnThePadAndStepsTheVolume) {
     EXPECT_EQ(u["swp"].asInt(), k) << k;
     EXPECT_EQ(u["bwl"].asInt(), k == 1 ? 10 : 1) << k;
   }
-  EXPECT_EQ(frame->m_ReceiverDevices[0]->m_OwnEntry.m_aStream[SV_MWP], 1);
+  EXPECT_EQ(frame->DeviceLinks().m_ReceiverDevices[0]->m_OwnEntry.m_aStream[SV_MWP], 1);
   CElement* slot = project->FindElement("VW_Graphic_Display_4", "Main_Page", "VideoWall_Page", QString());
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->GetProperty("value"), "3");

@@ -60,7 +60,7 @@ protected:
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame->Create());
     auto decoder = std::make_unique<CSDevice>();
-    decoder->SetOwner(frame.get());
+    decoder->SetOwner(&frame->DeviceLinks());
     decoder->m_nKind = KIND_NV540DEC;
     decoder->m_strModel = "QX-NV540DEC";
     decoder->m_Dev.m_strName = "Wall Dec";
@@ -69,7 +69,7 @@ protected:
     decoder->m_Dev.m_strMAC = "00:1A:2B:00:10:06";
     decoder->m_Edit = decoder->m_Dev;
     d = decoder.get();
-    frame->m_ReceiverDevices.push_back(std::move(decoder));
+    frame->DeviceLinks().m_ReceiverDevices.push_back(std::move(decoder));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame->show();
     frame->activateWindow();

@@ -293,7 +293,7 @@ protected:
     frame = std::make_unique<ScanFrame>();
     ASSERT_TRUE(frame->Create());
     auto unit = std::make_unique<CSDevice>();
-    unit->SetOwner(frame.get());
+    unit->SetOwner(&frame->DeviceLinks());
     unit->m_nKind = decoder ? KIND_NV540DEC : KIND_NV540ENC;
     unit->m_strModel = decoder ? "QX-NV540DEC" : "QX-NV540ENC";
     unit->m_Dev.m_strName = QString::fromStdString(o.name);
@@ -302,7 +302,8 @@ protected:
     unit->m_Dev.m_strMAC = "00:1A:2B:00:10:06";
     unit->m_Edit = unit->m_Dev;
     d = unit.get();
-    (decoder ? frame->m_ReceiverDevices : frame->m_TransmitterDevices).push_back(std::move(unit));
+    CDeviceLinks& links = frame->DeviceLinks();
+    (decoder ? links.m_ReceiverDevices : links.m_TransmitterDevices).push_back(std::move(unit));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame->show();
     frame->activateWindow();
@@ -463,7 +464,8 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
          frame->Scan().NetworkScan().OnCommandStep();
          EXPECT_EQ(asked, 0) << "it keeps the unit";
          // The unit stays listed once: the scan does not probe where a listed unit answers.
-         const auto& listed = GetParam().decoder ? frame->m_ReceiverDevices : frame->m_TransmitterDevices;
+         CDeviceLinks& links = frame->DeviceLinks();
+         const auto& listed = GetParam().decoder ? links.m_ReceiverDevices : links.m_TransmitterDevices;
          ASSERT_EQ(listed.size(), 1u) << Log().toStdString();
          ASSERT_EQ(listed.front().get(), d);
          const qsizetype reads = frame->Log().m_StatusLog.Text().count("Read of ");

@@ -88,16 +88,16 @@ protected:
     ReloadComPortTable();
     profile = LoadJson(FixturePath("/sim/controller/profiles/") + m.profile + ".json")["settings"];
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
+    counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     if (m.link == Link::Usb) {
-      frame->StartDirectConnection();
+      frame->DeviceLinks().StartDirectConnection();
     } else {
       // No command opens this link type: the window's direct device opens the first port.
-      frame->m_DirectDevice = std::make_unique<CSDevice>(frame.get());
-      frame->m_pDirectDevice = frame->m_DirectDevice.get();
-      ASSERT_TRUE(frame->m_pDirectDevice->OpenSerialPort(1));
+      frame->DeviceLinks().m_DirectDevice = std::make_unique<CSDevice>(&frame->DeviceLinks());
+      frame->DeviceLinks().m_pDirectDevice = frame->DeviceLinks().m_DirectDevice.get();
+      ASSERT_TRUE(frame->DeviceLinks().m_pDirectDevice->OpenSerialPort(1));
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -339,7 +339,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   frame->Panes().OnNetworkScan();
   frame->Scan().NetworkScan().OnCommandStep();
   frame->Scan().NetworkScan().OnCommandStep();
-  for (const auto& found : frame->m_FoundDevices)
+  for (const auto& found : frame->DeviceLinks().m_FoundDevices)
     if (found->m_nKind == KIND_8X8SLIM)
       device = found.get();
   ASSERT_NE(device, nullptr) << frame->Log().m_StatusLog.Text().toStdString();
@@ -394,7 +394,7 @@ TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
 TEST_F(PanelEndToEnd, AReportAfterThePanelWasFreedWritesNothing) {
   frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame->Create());
-  CSDevice matrix(frame.get());
+  CSDevice matrix(&frame->DeviceLinks());
   matrix.m_nKind = KIND_VEL8X8NT;
   matrix.m_nInputs = matrix.m_nOutputs = 8;
   matrix.m_nSelectedOutput = 1;

@@ -489,7 +489,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
   frame.OverIP().RefreshDevicesTree();
-  CSDevice decoder(&frame);
+  CSDevice decoder(&frame.DeviceLinks());
   decoder.m_nKind = KIND_NV540DEC;
   CSDevice* shown = &decoder;
   frame.Selection().ShowObjectProperties(shown);

@@ -150,13 +150,13 @@ class EndpointTyping : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(frame.Create());
-    ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
+    ASSERT_EQ(frame.DeviceLinks().m_SwitcherDevices.size(), 2u);
     auto sw = std::make_unique<CSDevice>(nullptr);
-    sw->SetOwner(&frame);
+    sw->SetOwner(&frame.DeviceLinks());
     sw->m_nKind = KIND_IP_SWITCHER;
     frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, "Hall", 2, 2, 1);
     sw->m_bModified = 0;
-    frame.m_SwitcherDevices.push_back(std::move(sw));
+    frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(sw));
     ASSERT_TRUE(ShowWindow(frame));
     frame.Panes().SelectSwitcherOutput(Output(), true);
     panel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
@@ -165,7 +165,7 @@ protected:
     ASSERT_EQ(QApplication::focusWidget(), panel->NameEdit());
     TypeKeys(panel->NameEdit(), "Stage Left");
   }
-  CSDevice& Switcher() { return *frame.m_SwitcherDevices[2]; }
+  CSDevice& Switcher() { return *frame.DeviceLinks().m_SwitcherDevices[2]; }
   IODeviceInfo* Output() { return Switcher().m_Outputs[0].get(); }
   QString SavedFile() {
     QFile file(home.Path() + "Switchers/Hall.swt");
@@ -275,7 +275,7 @@ protected:
     ASSERT_TRUE(frame.Create());
     ASSERT_TRUE(ShowWindow(frame));
     unit = std::make_unique<CSDevice>(nullptr);
-    unit->SetOwner(&frame);
+    unit->SetOwner(&frame.DeviceLinks());
     unit->m_nKind = KIND_HC4100;
     unit->m_strModel = "QX-HC4100";
     unit->m_Dev.m_strName = "Main";
@@ -379,7 +379,7 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   Type(CTaskDevicePanel::FIELD_PORT, "8023");
   QTest::keyClick(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT), Qt::Key_Tab);
   CSDevice other(nullptr);
-  other.SetOwner(&frame);
+  other.SetOwner(&frame.DeviceLinks());
   other.m_nKind = KIND_HC4100;
   other.m_Dev.m_strName = "Stage";
   other.m_Dev.m_strIP = "192.168.001.101";

@@ -85,7 +85,7 @@ protected:
   }
   ~Selection() override {
     frame.Panes().ClearSelections();
-    frame.m_pDirectDevice = nullptr;
+    frame.DeviceLinks().m_pDirectDevice = nullptr;
   }
   IPReceiverInfo* Rx(int i) { return &frame.IPEngine().Receivers[static_cast<size_t>(i)]; }
   IPTransmitterInfo* Tx(int i) { return &frame.IPEngine().Transmitters[static_cast<size_t>(i)]; }
@@ -120,7 +120,7 @@ QStringList Expected(const char* address, std::initializer_list<const char*> cod
 }
 
 TEST_F(Selection, InvariantsAfterEachOperation) {
-  CountingDevice a(&frame), b(&frame);
+  CountingDevice a(&frame.DeviceLinks()), b(&frame.DeviceLinks());
   IODeviceInfo port;
   struct Step {
     const char* what;
@@ -181,10 +181,10 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
       {"canvas object", [&](CSDevice& d) { frame.Panes().ShowDeviceOnCanvas(&d, true); }},
       {"its output", [&](CSDevice& d) { frame.Panes().SelectSwitcherOutput(d.m_Outputs[1].get(), true); }},
       {"its input", [&](CSDevice& d) { frame.Panes().SelectSwitcherInput(d.m_Inputs[0].get(), true); }},
-      {"configuration", [&](CSDevice& d) { frame.m_pConfigDevice = &d; }},
+      {"configuration", [&](CSDevice& d) { frame.DeviceLinks().m_pConfigDevice = &d; }},
   };
   for (const Case& c : cases) {
-    auto device = std::make_unique<CSDevice>(&frame);
+    auto device = std::make_unique<CSDevice>(&frame.DeviceLinks());
     device->m_Inputs.push_back(std::make_unique<IODeviceInfo>());
     device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
     device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
@@ -195,12 +195,12 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr) << c.slot;
     EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr) << c.slot;
     EXPECT_EQ(frame.Selection().m_pSelectedPort, nullptr) << c.slot;
-    EXPECT_EQ(frame.m_pConfigDevice, nullptr) << c.slot;
+    EXPECT_EQ(frame.DeviceLinks().m_pConfigDevice, nullptr) << c.slot;
     // What reads the slots afterwards: showing the selected output again, closing the links
     // for a connect command, and a new selection.
     frame.Panes().SelectSwitcherOutput(frame.Panes().SelectedPort(), true);
     frame.CloseScanLinks(true, false);
-    CountingDevice next(&frame);
+    CountingDevice next(&frame.DeviceLinks());
     frame.SelectDevice(&next, true);
     frame.Panes().ClearSelections();
   }
@@ -296,8 +296,8 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
 }
 
 TEST_F(Selection, TheDirectDeviceShowsEveryCategory) {
-  CountingDevice direct(&frame);
-  frame.m_pDirectDevice = &direct;
+  CountingDevice direct(&frame.DeviceLinks());
+  frame.DeviceLinks().m_pDirectDevice = &direct;
   for (int pass = 0; pass < 2; ++pass) {  // also when it is selected already
     frame.ViewCommands().m_nDeviceFilter = 3;
     frame.SelectDevice(&direct, false);
@@ -305,12 +305,12 @@ TEST_F(Selection, TheDirectDeviceShowsEveryCategory) {
   }
   EXPECT_EQ(direct.opens, 1);
   frame.ViewCommands().m_nDeviceFilter = 3;
-  CountingDevice other(&frame);
+  CountingDevice other(&frame.DeviceLinks());
   frame.SelectDevice(&other, false);
   EXPECT_EQ(frame.ViewCommands().m_nDeviceFilter, 3);
   frame.ShowDevicePropertiesIfSelected(&direct);  // the direct device counts as selected
   frame.ShowDevicePropertiesIfSelected(&direct);
-  CountingDevice stranger(&frame);
+  CountingDevice stranger(&frame.DeviceLinks());
   frame.ShowDevicePropertiesIfSelected(&stranger);
   EXPECT_EQ(Pages(), (std::vector<int>{3, 3, 3, 3}));
 }
@@ -328,7 +328,7 @@ protected:
 };
 
 TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
-  CountingDevice sw(&frame), canvas(&frame);
+  CountingDevice sw(&frame.DeviceLinks()), canvas(&frame.DeviceLinks());
   sw.m_nKind = 40;
   frame.Panes().ShowDeviceOnCanvas(&sw, false);
   frame.Selection().ShowCanvasPanelNow();
@@ -365,7 +365,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
         return store.At(i)->GetSize();
     return QSize();
   };
-  CountingDevice sw(&frame), other(&frame);
+  CountingDevice sw(&frame.DeviceLinks()), other(&frame.DeviceLinks());
   sw.m_nKind = 40;
   save(4, 8);
   frame.SelectCanvasDevice(&sw, false);
@@ -388,7 +388,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
 }
 
 TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKeepsOne) {
-  auto device = std::make_unique<CountingDevice>(&frame);
+  auto device = std::make_unique<CountingDevice>(&frame.DeviceLinks());
   device->m_nKind = 34;
   for (int i = 0; i < 10; ++i) {
     frame.Panes().ShowDeviceOnCanvas(device.get(), true);
@@ -435,7 +435,7 @@ protected:
 };
 
 TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
-  CountingDevice sw(&frame);
+  CountingDevice sw(&frame.DeviceLinks());
   sw.m_nKind = 40;
   frame.Panes().ShowDeviceOnCanvas(&sw, true);
   frame.Selection().ShowCanvasPanelNow();
@@ -492,8 +492,8 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
         ASSERT_TRUE(QFile::remove(Res(name)));
         ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res(name)));
       }
-      auto first = std::make_unique<CountingDevice>(&frame);
-      CountingDevice second(&frame);
+      auto first = std::make_unique<CountingDevice>(&frame.DeviceLinks());
+      CountingDevice second(&frame.DeviceLinks());
       first->m_nKind = 40;
       second.m_nKind = 39;
       {
@@ -536,7 +536,7 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
 
 // A template that is refused is said once its read is in, and the panel shown stays.
 TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
-  CountingDevice shown(&frame), refused(&frame);
+  CountingDevice shown(&frame.DeviceLinks()), refused(&frame.DeviceLinks());
   shown.m_nKind = 40;
   refused.m_nKind = 39;
   const QString path = Res("NV540_Switcher.qcp");

@@ -406,7 +406,7 @@ protected:
     frame = std::make_unique<ScanFrame>();
     ASSERT_TRUE(frame->Create());
     auto unit = std::make_unique<CSDevice>();
-    unit->SetOwner(frame.get());
+    unit->SetOwner(&frame->DeviceLinks());
     unit->m_nKind = KIND_NV540DEC;
     unit->m_strModel = "QX-NV540DEC";
     unit->m_Dev.m_strName = "Wall Dec";
@@ -415,7 +415,7 @@ protected:
     unit->m_Dev.m_strMAC = "00:1A:2B:00:10:06";
     unit->m_Edit = unit->m_Dev;
     d = unit.get();
-    frame->m_ReceiverDevices.push_back(std::move(unit));
+    frame->DeviceLinks().m_ReceiverDevices.push_back(std::move(unit));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame->show();
     frame->activateWindow();

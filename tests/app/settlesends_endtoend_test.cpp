@@ -134,7 +134,7 @@ protected:
   // A datagram into the command socket's ring, from `from`, as its UDP side stores one.
   void Datagram(uint32_t from, int code, const std::vector<uint8_t>& payload) {
     const std::vector<uint8_t> p = ReplyPacket(from, code, payload);
-    ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), from, 9001, Via::Datagram));
+    ASSERT_TRUE(frame.DeviceLinks().CommandSockets().Ring().Store(p.data(), p.size(), from, 9001, Via::Datagram));
     frame.IPEngine().OnIPCommandData();
   }
   // Exit, Yes; then the wait's ticks until its box comes.
@@ -374,7 +374,7 @@ TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
     frame.Panes().OnAddToScan();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-    EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+    EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), unit);
     EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
     return;
   }
@@ -384,7 +384,7 @@ TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
   ASSERT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
   answers = {"Cancel"};
   frame.Panes().OnAddToScan();
-  EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
+  EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), nullptr);
   unit = nullptr;  // gone with the USB link
   QCoreApplication::processEvents();
   EXPECT_EQ(asked, 0) << named.toStdString();

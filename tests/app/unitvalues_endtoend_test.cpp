@@ -447,7 +447,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     question.answers = {"Cancel"};
     (frame.Scan().*command)();
     EXPECT_EQ(question.asked, asked + 1);
-    EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+    EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), unit);
     return false;
   };
   struct ReadPath {
@@ -586,7 +586,7 @@ protected:
     countdown.start();
     ASSERT_TRUE(frame.Create());
     // As the scan lists it: its address, port and MAC, the rest read from the unit.
-    auto found = std::make_unique<CSDevice>(&frame);
+    auto found = std::make_unique<CSDevice>(&frame.DeviceLinks());
     found->m_nKind = KIND_LU8X8E;
     found->m_strModel = DeviceModelText(KIND_LU8X8E);
     found->m_nInputs = found->m_nOutputs = 8;
@@ -596,7 +596,7 @@ protected:
     found->m_Dev.m_strMAC = "00:1A:2B:3C:4D:8E";
     found->m_Edit = found->m_Dev;
     unit = found.get();
-    frame.m_FoundDevices.push_back(std::move(found));
+    frame.DeviceLinks().m_FoundDevices.push_back(std::move(found));
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame.show();
     frame.activateWindow();
@@ -701,8 +701,8 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          answers = {"Cancel"};
          frame.Panes().OnNetworkScan();
          EXPECT_EQ(asked, 1);
-         ASSERT_EQ(frame.m_FoundDevices.size(), 1u);
-         ASSERT_EQ(frame.m_FoundDevices.front().get(), unit);
+         ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.size(), 1u);
+         ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.front().get(), unit);
        }},
       {"Add to Scan, which keeps the unit, then the unit chosen again",
        [&] {
@@ -711,8 +711,8 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          frame.Scan().NetworkScan().OnCommandStep();
          frame.Scan().NetworkScan().OnCommandStep();
          EXPECT_EQ(asked, 1) << "no question: it keeps the unit";
-         ASSERT_EQ(frame.m_FoundDevices.size(), 1u) << Logged().right(2000).toStdString();
-         ASSERT_EQ(frame.m_FoundDevices.front().get(), unit);
+         ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.size(), 1u) << Logged().right(2000).toStdString();
+         ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.front().get(), unit);
          Host().ShowProperties(H::PAGE_NONE, nullptr);
          frame.SelectCanvasDevice(nullptr, true);
          ASSERT_NO_FATAL_FAILURE(Choose());

@@ -246,7 +246,7 @@ TEST_F(UnsentSettings, NewNetworkScanAndUsbDeviceAskFirst) {
     command();
     EXPECT_EQ(asked, before + 1);
     EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-    EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+    EXPECT_EQ(frame.DeviceLinks().DirectConnectionDevice(), unit);
     EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
   }
 }

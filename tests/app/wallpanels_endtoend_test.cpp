@@ -69,7 +69,7 @@ protected:
     ReloadComPortTable();
     // The window is made while the simulator starts; the scan waits for its link.
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
+    counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
@@ -79,8 +79,8 @@ protected:
     }
     // A link found on USB identifies a unit by its ReadDN answer, which knows neither model;
     // the serial scan's first word is STA, whose report names them.
-    frame->StartDirectConnection();
-    frame->m_pDirectDevice->StartSerialScan();
+    frame->DeviceLinks().StartDirectConnection();
+    frame->DeviceLinks().m_pDirectDevice->StartSerialScan();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           device = frame->Selection().m_pCanvasDevice;

@@ -72,7 +72,7 @@ protected:
     ASSERT_TRUE(frame.Create());
     frame.Panes().OnConnectUsbDevice();
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
-    unit = frame.DirectConnectionDevice();
+    unit = frame.DeviceLinks().DirectConnectionDevice();
     ASSERT_NE(unit, nullptr);
     CDialogProperties& host = frame.Panes().m_pPropertiesView->Host();
     panel = static_cast<CTaskDevicePanel*>(host.Panel(m_slot));

@@ -13,9 +13,16 @@
 #include <chrono>
 #include <thread>
 
+// The window's device links built as `Links`, a test's subclass of them.
+template <class Links>
+CMainFrame::DeviceLinksMaker MakeDeviceLinks() {
+  return [](IDeviceLinksHost& host) { return std::make_unique<Links>(host); };
+}
+
 class ScanFrame : public CMainFrame {
 public:
-  explicit ScanFrame(int limitMs = 40000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
+  explicit ScanFrame(int limitMs = 40000, const DeviceLinksMaker& makeDeviceLinks = {})
+      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr, makeDeviceLinks), m_limitMs(limitMs) {}
   // The dialog the window showed at the command, the scan reporting into it.
   void RunScanDialogModal(CDialogNetScan& dialog) override {
     dialog.m_pOwner->StartScanTimers();
