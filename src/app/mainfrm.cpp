@@ -85,26 +85,32 @@ public:
   QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
-  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.m_pLog->AddLastingStatusLine(text); }
   void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
                        const std::function<QString()>& line) override {
     m_frame.WriteSourceLine(kind, source, label, noun, line);
   }
-  int DetailLogLevel() override { return m_frame.m_bDetailLog; }
-  CTimerService* CanvasTimers() override { return m_frame.m_wndView ? &m_frame.m_wndView->Timers() : nullptr; }
-  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  int DetailLogLevel() override { return m_frame.m_pLog->m_bDetailLog; }
+  CTimerService* CanvasTimers() override { return m_frame.View() ? &m_frame.View()->Timers() : nullptr; }
+  void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
   qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.SelectDevice(device, showAgain); }
-  void SelectCanvasDevice(CSDevice* device, bool showAgain) override { m_frame.SelectCanvasDevice(device, showAgain); }
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_frame.ShowDevicePropertiesIfSelected(device); }
-  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.m_pSelection->SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    m_frame.m_pSelection->SelectCanvasDevice(device, showAgain);
+  }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
+    m_frame.m_pSelection->ShowDevicePropertiesIfSelected(device);
+  }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override {
+    m_frame.m_pSelection->ShowDeviceOnCanvas(device, force);
+  }
   void CloseSelectedLinks() override { m_frame.m_pSelection->CloseLinks(); }
   void ForgetDevice(CSDevice* device) override {
-    if (m_frame.m_wndView)
-      m_frame.m_wndView->ReleaseProjectOf(device);
+    if (CChildView* view = m_frame.View())
+      view->ReleaseProjectOf(device);
     ForgetPageObject(device);
     m_frame.m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
     // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
@@ -113,19 +119,19 @@ public:
     m_frame.m_pSelection->ForgetDevice(device);
   }
   void ForgetPageObject(const void* object) override {
-    if (m_frame.m_pPropertiesView)
-      m_frame.m_pPropertiesView->Host().ForgetObject(object);
+    if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
+      view->Host().ForgetObject(object);
   }
-  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  void RefreshProjectView() override { m_frame.m_pPanes->RefreshProjectView(); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
-  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_frame.m_pPanelLogic; }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_frame.m_pCanvas->m_pPanelLogic; }
   IIPSwitcherService* IPSwitcherService() override { return &m_frame.m_pIPSystem->IPSwitcher(); }
   void RefreshIPSwitcher() override { m_frame.m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
   void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
-  void BuildNV540Switcher() override { m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false); }
+  void BuildNV540Switcher() override { m_frame.m_pIPSystem->IPSwitcher().BuildNV540SwitcherFromScan(false); }
   bool IsDownloadCaptureActive() override { return m_frame.m_pIPSystem->IPMatrix().IsDownloadCaptureActive(); }
   std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override {
-    return std::make_unique<CLoadingDialog>(&m_frame, &m_frame, device, status);
+    return std::make_unique<CLoadingDialog>(&m_frame, m_frame.m_pLog.get(), device, status);
   }
   void ShowWaitDialog(int unused, int seconds) override { m_frame.m_pOverIP->ShowWaitDialog(unused, seconds); }
   const FirmwareRecord* DownloadFirmware(int kind) override {
@@ -140,7 +146,7 @@ public:
     return m_frame.m_pFirmware->Upload().StartFirmwareTransfer(ip, remoteName, image, length);
   }
   int StartPreview() override { return m_frame.m_pFirmware->Previews().StartPreview(); }
-  void StopPreview() override { m_frame.StopPreview(); }
+  void StopPreview() override { m_frame.m_pFirmware->Previews().StopPreview(); }
   int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
     return m_frame.m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
   }
@@ -210,7 +216,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent, 
   m_pPanesHost = std::make_unique<PanesHostAdapter>(*this);
   m_pPanes = std::make_unique<CFramePanes>(
       *m_pPanesHost, *this, m_Panes, m_IPEngine,
-      PaneLists{m_FoundDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices});
+      PaneLists{links.m_FoundDevices, links.m_TransmitterDevices, links.m_ReceiverDevices, links.m_SwitcherDevices});
   m_pOverIP->CreatePaneViews();
   m_pPanes->MakePropertiesAndLibraryViews(m_UnsentSettings);
   m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pFrameProject->Project(); });
@@ -295,7 +301,7 @@ bool CMainFrame::Create() {
   m_Router.AddTarget(&m_FrameCommands);
   // A ribbon or toolbar button leaves the focus in the field being typed in: every command
   // takes its text first, so that a save writes it and a close asks for it.
-  m_Router.SetBeforeCommand([this](int) { TakeTypedField(); });
+  m_Router.SetBeforeCommand([this](int) { m_pSelection->TakeTypedField(); });
   RegisterCommandMap();
   m_pDocking->RegisterCommands(m_FrameCommands);
   RegisterScanCommands();
@@ -520,7 +526,7 @@ QString CMainFrame::GetTagValue(const QString& text, const QString& tag) {
 class CMainFrame::LogHostAdapter : public IFrameLogHost {
 public:
   explicit LogHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  void TakeTypedField() override { m_frame.TakeTypedField(); }
+  void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
 
 private:
   CMainFrame& m_frame;
@@ -700,7 +706,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 class CMainFrame::FrameSettingsHostAdapter : public IFrameSettingsHost {
 public:
   explicit FrameSettingsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  void TakeTypedField() override { m_frame.TakeTypedField(); }
+  void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
   void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
   bool ConfirmSendUnitSettings() override {
     // Yes: the close comes again once the units have taken them, and asks again about what was
@@ -737,8 +743,8 @@ public:
   }
   void ClearSelectedElement() override { m_frame.m_pDesigner->m_pSelectedElement = nullptr; }
   CSDevice* EditedIPSwitcher() override { return m_frame.m_pPanes->SwitcherAt(2); }
-  void StopPreview() override { m_frame.StopPreview(); }
-  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  void StopPreview() override { m_frame.m_pFirmware->Previews().StopPreview(); }
+  void RefreshProjectView() override { m_frame.m_pPanes->RefreshProjectView(); }
   void RefreshAllDevices(int kind, int index) override { m_frame.m_pPanes->RefreshAllDevices(kind, index); }
   QString FormatTimeStamp() override { return m_frame.Log().FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.Log().AddStatusLine(text); }
@@ -749,8 +755,6 @@ private:
   static constexpr int kAllDeviceCategories = 255;
   CMainFrame& m_frame;
 };
-
-bool CMainFrame::RescanSelectedDevice(const QString& address) { return m_pDeviceLinks->RescanSelectedDevice(address); }
 
 // --- the video-over-IP request ring (overip/overipring.h)
 
@@ -953,8 +957,10 @@ public:
   IPReceiverInfo* SelectedReceiver() override { return Selection().SelectedReceiver(); }
   int SelectedTransmitterIndex() override { return Selection().SelectedTransmitterIndex(); }
   int SelectedReceiverIndex() override { return Selection().SelectedReceiverIndex(); }
-  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.SelectDevice(device, showAgain); }
-  void SelectCanvasDevice(CSDevice* device, bool showAgain) override { m_frame.SelectCanvasDevice(device, showAgain); }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.m_pSelection->SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    m_frame.m_pSelection->SelectCanvasDevice(device, showAgain);
+  }
   void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override {
     Selection().SelectIPTransmitter(record, show, read);
   }
@@ -967,9 +973,11 @@ public:
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override { Selection().ShowDeviceOnCanvas(device, force); }
   void ShowDeviceOnCanvasSoon(CSDevice* device) override { Selection().ShowDeviceOnCanvasSoon(device); }
   bool CanvasShowPending() override { return Selection().CanvasShowPending(); }
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_frame.ShowDevicePropertiesIfSelected(device); }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
+    m_frame.m_pSelection->ShowDevicePropertiesIfSelected(device);
+  }
   void RefreshCanvasAudioPage() override { Selection().RefreshCanvasAudioPage(); }
-  void TakeTypedField() override { m_frame.TakeTypedField(); }
+  void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
 
   CIPSwitcher& IPSwitcher() override { return m_frame.m_pIPSystem->IPSwitcher(); }
   const QStringList& SwitcherNames() override { return m_frame.m_pIPSystem->SwitcherNames(); }
@@ -1003,7 +1011,7 @@ public:
   void ShowDevicesAsIcons() override { m_frame.m_pViewCommands->ShowDevicesAsIcons(); }
   int RibbonContext() override { return m_frame.m_pViewCommands->RibbonContext(); }
   void SetInPlaceEdit(bool on) override { m_frame.m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
-  CSProject* ControlProject() override { return m_frame.m_pProject.get(); }
+  CSProject* ControlProject() override { return m_frame.m_pFrameProject->Project(); }
   bool IsCommandBuilt(int id) override { return m_frame.m_Router.ClassOf(id) == CommandClass::Acts; }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   // The task-panel theme of the docking manager's current theme.

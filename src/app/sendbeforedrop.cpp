@@ -142,7 +142,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
   if (!m_frame.Panes().m_pPropertiesView)
     return true;
   // A text still being typed is whole: the question then knows of it.
-  m_frame.TakeTypedField();
+  m_frame.Selection().TakeTypedField();
   const std::vector<H::Unsent> units = DroppedUnsent(drops);
   if (units.empty())
     return true;
@@ -251,7 +251,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       return;
     }
     if (m_frame.Selection().m_pSelectedDevice != device && m_frame.Selection().m_pCanvasDevice != device)
-      m_frame.SelectDevice(device, false);
+      m_frame.Selection().SelectDevice(device, false);
   }
   CControllerLink* link = device->m_pController.get();
   if (!link) {

@@ -379,7 +379,7 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
     ASSERT_TRUE(IPSystemItem(frame, "01. Enc2"));
 
     // The user selects the unit; once its settings are read, a new name is written once.
-    frame.SelectDevice(&enc2, true);
+    frame.Selection().SelectDevice(&enc2, true);
     const auto idle = [&] {
       const CControllerLink* link = enc2.m_pController.get();
       return link && link->IsQueueEmpty() && link->m_bReady && enc2.m_Dev.m_strName == "Enc2" &&
@@ -550,19 +550,19 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
       ip.OnTreeSelect();
     };
     click(*wall.m_Inputs[0]);
-    EXPECT_EQ(frame.GetSelectedDevice(), &encoder);
+    EXPECT_EQ(frame.Panes().GetSelectedDevice(), &encoder);
     EXPECT_EQ(frame.IPEngine().SelectedTx, -1) << "Camera 1, the transmitter at the same position";
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_TX));
 
     click(*wall.m_Outputs[0]);
-    EXPECT_EQ(frame.GetSelectedDevice(), &decoder);
+    EXPECT_EQ(frame.Panes().GetSelectedDevice(), &decoder);
     EXPECT_EQ(frame.IPEngine().SelectedRx, -1) << "Screen 1, the receiver at the same position";
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_RX));
 
     // Not on the network, and none named: the definition shows and says which.
     auto* definition = static_cast<CTaskVirtualEndpointProperties*>(properties.Panel(CDialogProperties::SLOT_VIRTUAL_RX));
     click(*wall.m_Outputs[1]);
-    EXPECT_EQ(frame.GetSelectedDevice(), nullptr);
+    EXPECT_EQ(frame.Panes().GetSelectedDevice(), nullptr);
     EXPECT_EQ(frame.Selection().m_pSelectedPort, wall.m_Outputs[1].get());
     ASSERT_EQ(properties.ShownPanel(), definition);
     EXPECT_EQ(definition->UnitNote()->text(),
@@ -576,7 +576,7 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
     CSDevice& sw = *frame.Panes().SwitcherAt(2);
     click(*sw.m_Inputs[0]);
     EXPECT_EQ(frame.IPEngine().SelectedTx, 0);
-    EXPECT_EQ(frame.GetSelectedDevice(), nullptr);
+    EXPECT_EQ(frame.Panes().GetSelectedDevice(), nullptr);
     EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV6200_TX));
   }
   for (auto& u : units)

@@ -80,7 +80,7 @@ protected:
     ASSERT_TRUE(frame.Create());
   }
   void TearDown() override {
-    frame.StopPreview();
+    frame.Firmware().Previews().StopPreview();
     frame.Selection().m_pCanvasDevice = nullptr;
     frame.Selection().m_pCanvasObject = nullptr;
   }

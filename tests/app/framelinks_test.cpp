@@ -53,13 +53,13 @@ TEST_F(FrameLinks, SelectionSlotsHoldOneDeviceAtATime) {
     d->m_Dev.m_strIP = "127.0.0.1";  // nothing listens: the link's connect fails at once
     d->m_Dev.m_strTcpPort = "9";
   }
-  frame.SelectDevice(&a, false);
+  frame.Selection().SelectDevice(&a, false);
   EXPECT_EQ(frame.Selection().m_pSelectedDevice, &a);
-  frame.SelectCanvasDevice(&b, false);
+  frame.Selection().SelectCanvasDevice(&b, false);
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, &b);
   EXPECT_EQ(frame.Selection().m_pSelectedDevice, nullptr);  // the canvas takes over the link
   EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), &b);
-  frame.SelectCanvasDevice(nullptr, false);
+  frame.Selection().SelectCanvasDevice(nullptr, false);
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(frame.DeviceLinks().LinkedDevice(), nullptr);
   frame.View()->Timers().KillTimerForObject(&a);
@@ -110,7 +110,7 @@ TEST_F(FrameLinks, AnIdentifiedDeviceIsSelectedWithoutASecondSession) {
   ASSERT_FALSE(words.empty());
   EXPECT_EQ(words.front(), 2) << "no open command of a new session before it";
   EXPECT_EQ(pty.Read(1, 50), "") << "no session's sequence text";
-  frame.SelectCanvasDevice(nullptr, false);
+  frame.Selection().SelectCanvasDevice(nullptr, false);
 }
 
 // Closing the window ends the canvas controller's session: it leaves sequence mode
@@ -124,7 +124,7 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
   d.m_nKind = KIND_HC4100;
   d.m_Dev.m_strIP = "127.0.0.1";
   d.m_Dev.m_strTcpPort = QString::number(LocalEndpoint(listener).port);
-  frame.SelectCanvasDevice(&d, false);
+  frame.Selection().SelectCanvasDevice(&d, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame.DeviceLinks().IsControllerConnected(); }, 5000));
   Socket peer = Accept(listener);
   ASSERT_TRUE(peer.IsValid());

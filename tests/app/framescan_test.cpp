@@ -556,7 +556,7 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   controller->m_Dev.m_strIP = QStringLiteral("127.0.0.7");
   frame.DeviceLinks().m_FoundDevices.push_back(std::move(controller));
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
-  frame.RefreshProjectView();
+  frame.Panes().RefreshProjectView();
   frame.Panes().ControllerView()->RefreshTree(false);
 
   auto dataOf = [](CDragDropTreeCtrl& tree) {
@@ -705,7 +705,7 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
   }
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.Scan().NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
-  frame.RefreshProjectView();
+  frame.Panes().RefreshProjectView();
   CDragDropTreeCtrl& devices = *frame.Panes().ProjectView()->Tree();
   CSDevice* const placed = frame.DeviceLinks().m_FoundDevices[40].get();
   devices.scrollToItem(static_cast<QTreeWidgetItem*>(placed->m_hItem), QAbstractItemView::PositionAtTop);

@@ -78,7 +78,7 @@ protected:
 
 
     // Chosen as an entry of its configuration chooses it: the panel reads the unit.
-    frame->SelectDevice(d, true);
+    frame->Selection().SelectDevice(d, true);
     ASSERT_EQ(Host().ShownPanel(), panel);
     ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Log().toStdString();
   }
@@ -132,15 +132,15 @@ TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
   Type(panel->DeviceIdEdit(), "9");
   ASSERT_TRUE(Unsent());
   // Shown again, the panel reads the unit: the unit's answers leave what the user set.
-  frame->SelectDevice(nullptr, false);
+  frame->Selection().SelectDevice(nullptr, false);
   Host().ShowProperties(H::PAGE_NONE, nullptr);
-  frame->SelectDevice(d, true);
+  frame->Selection().SelectDevice(d, true);
   ASSERT_TRUE(WaitUntil([&] { return Idle() && Log().count("Read of QX-NV540DEC") >= 2; })) << Log().toStdString();
   EXPECT_EQ(panel->PortControls(0).tcpPort->text(), "6001");
   EXPECT_EQ(panel->DeviceIdEdit()->text(), "9");
   EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "3");
   ASSERT_TRUE(Unsent());
-  frame->SelectDevice(nullptr, false);
+  frame->Selection().SelectDevice(nullptr, false);
   Host().ShowProperties(H::PAGE_NONE, nullptr);
   ASSERT_TRUE(Unsent()) << "the unit's, not the pane's";
 

@@ -401,12 +401,12 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
   // Chosen as its entry chooses it: the panel reads the unit. Shown again after another panel,
   // it reads the unit again, and the user sets every control while that read runs (each box
   // and list showing what the unit has).
-  frame->SelectDevice(d, true);
+  frame->Selection().SelectDevice(d, true);
   ASSERT_EQ(Host().ShownPanel(), panel);
   ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Log().toStdString();
-  frame->SelectDevice(nullptr, false);
+  frame->Selection().SelectDevice(nullptr, false);
   Host().ShowProperties(H::PAGE_NONE, nullptr);
-  frame->SelectDevice(d, true);
+  frame->Selection().SelectDevice(d, true);
   ASSERT_EQ(Host().ShownPanel(), panel);
   ASSERT_FALSE(Idle());
   for (const Control& c : kControls)
@@ -426,9 +426,9 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
       {"another panel shown, then this one again",
        [&] {
          const qsizetype reads = frame->Log().m_StatusLog.Text().count("Read of ");
-         frame->SelectDevice(nullptr, false);
+         frame->Selection().SelectDevice(nullptr, false);
          Host().ShowProperties(H::PAGE_NONE, nullptr);
-         frame->SelectDevice(d, true);
+         frame->Selection().SelectDevice(d, true);
          ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->Log().m_StatusLog.Text().count("Read of ") > reads; }))
              << Log().toStdString();
        }},
@@ -469,7 +469,7 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
          ASSERT_EQ(listed.size(), 1u) << Log().toStdString();
          ASSERT_EQ(listed.front().get(), d);
          const qsizetype reads = frame->Log().m_StatusLog.Text().count("Read of ");
-         frame->SelectDevice(d, true);
+         frame->Selection().SelectDevice(d, true);
          ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->Log().m_StatusLog.Text().count("Read of ") > reads; }))
              << Log().toStdString();
        }},

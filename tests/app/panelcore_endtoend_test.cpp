@@ -344,7 +344,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
       device = found.get();
   ASSERT_NE(device, nullptr) << frame->Log().m_StatusLog.Text().toStdString();
 
-  frame->SelectCanvasDevice(device, true);
+  frame->Selection().SelectCanvasDevice(device, true);
   frame->Selection().ShowCanvasPanelNow();
   ASSERT_EQ(frame->View()->GetProject(), device->m_pProject);
   EXPECT_EQ(PanelTemplateName(device->m_nKind), "8x8NT_Switcher.qcp");

@@ -359,7 +359,7 @@ TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
   // A value only the panel shows, which the read puts right: proof the panel was filled again.
   const QString gateway = unit->m_Dev.m_strGateway;
   unit->m_Dev.m_strGateway = unit->m_Edit.m_strGateway = "10.9.9.9";
-  frame.ShowDevicePropertiesIfSelected(unit);
+  frame.Selection().ShowDevicePropertiesIfSelected(unit);
   ASSERT_EQ(Edit(F::FIELD_GATEWAY)->text(), "10.9.9.9");
   const struct {
     F field;

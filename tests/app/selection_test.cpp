@@ -130,23 +130,23 @@ TEST_F(Selection, InvariantsAfterEachOperation) {
     int closesA, closesB, opensA, opensB;
   };
   const Step steps[] = {
-      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
-      {"select a again", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
-      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 1, 0, 1, 1},
-      {"canvas b again", [&] { frame.SelectCanvasDevice(&b, false); }, nullptr, &b, 1, 0, 1, 1},
-      {"select a", [&] { frame.SelectDevice(&a, false); }, &a, nullptr, 1, 1, 2, 1},
+      {"select a", [&] { frame.Selection().SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
+      {"select a again", [&] { frame.Selection().SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
+      {"canvas b", [&] { frame.Selection().SelectCanvasDevice(&b, true); }, nullptr, &b, 1, 0, 1, 1},
+      {"canvas b again", [&] { frame.Selection().SelectCanvasDevice(&b, false); }, nullptr, &b, 1, 0, 1, 1},
+      {"select a", [&] { frame.Selection().SelectDevice(&a, false); }, &a, nullptr, 1, 1, 2, 1},
       {"receiver", [&] { frame.Panes().SelectIPReceiver(Rx(0), true, false); }, nullptr, nullptr, 2, 1, 2, 1},
-      {"canvas a", [&] { frame.SelectCanvasDevice(&a, true); }, nullptr, &a, 2, 1, 3, 1},
+      {"canvas a", [&] { frame.Selection().SelectCanvasDevice(&a, true); }, nullptr, &a, 2, 1, 3, 1},
       {"transmitter", [&] { frame.Panes().SelectIPTransmitter(Tx(0), true, false); }, nullptr, nullptr, 3, 1, 3, 1},
-      {"select b", [&] { frame.SelectDevice(&b, true); }, &b, nullptr, 3, 1, 3, 2},
+      {"select b", [&] { frame.Selection().SelectDevice(&b, true); }, &b, nullptr, 3, 1, 3, 2},
       {"output", [&] { frame.Panes().SelectSwitcherOutput(&port, true); }, nullptr, nullptr, 3, 2, 3, 2},
-      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 3, 2, 3, 3},
+      {"canvas b", [&] { frame.Selection().SelectCanvasDevice(&b, true); }, nullptr, &b, 3, 2, 3, 3},
       {"canvas on the canvas", [&] { frame.Panes().ShowDeviceOnCanvas(&a, false); }, nullptr, nullptr, 3, 3, 3, 3},
-      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 3, 3, 4, 3},
-      {"select null", [&] { frame.SelectDevice(nullptr, true); }, nullptr, nullptr, 4, 3, 4, 3},
-      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 4, 3, 4, 4},
-      {"canvas null", [&] { frame.SelectCanvasDevice(nullptr, false); }, nullptr, nullptr, 4, 4, 4, 4},
-      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 4, 4, 5, 4},
+      {"select a", [&] { frame.Selection().SelectDevice(&a, true); }, &a, nullptr, 3, 3, 4, 3},
+      {"select null", [&] { frame.Selection().SelectDevice(nullptr, true); }, nullptr, nullptr, 4, 3, 4, 3},
+      {"canvas b", [&] { frame.Selection().SelectCanvasDevice(&b, true); }, nullptr, &b, 4, 3, 4, 4},
+      {"canvas null", [&] { frame.Selection().SelectCanvasDevice(nullptr, false); }, nullptr, nullptr, 4, 4, 4, 4},
+      {"select a", [&] { frame.Selection().SelectDevice(&a, true); }, &a, nullptr, 4, 4, 5, 4},
       {"clear", [&] { frame.Panes().ClearSelections(); }, nullptr, nullptr, 5, 4, 5, 4},
   };
   for (const Step& s : steps) {
@@ -176,8 +176,8 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     std::function<void(CSDevice&)> select;
   };
   const Case cases[] = {
-      {"selected", [&](CSDevice& d) { frame.SelectDevice(&d, true); }},
-      {"canvas", [&](CSDevice& d) { frame.SelectCanvasDevice(&d, true); }},
+      {"selected", [&](CSDevice& d) { frame.Selection().SelectDevice(&d, true); }},
+      {"canvas", [&](CSDevice& d) { frame.Selection().SelectCanvasDevice(&d, true); }},
       {"canvas object", [&](CSDevice& d) { frame.Panes().ShowDeviceOnCanvas(&d, true); }},
       {"its output", [&](CSDevice& d) { frame.Panes().SelectSwitcherOutput(d.m_Outputs[1].get(), true); }},
       {"its input", [&](CSDevice& d) { frame.Panes().SelectSwitcherInput(d.m_Inputs[0].get(), true); }},
@@ -201,7 +201,7 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     frame.Panes().SelectSwitcherOutput(frame.Panes().SelectedPort(), true);
     frame.CloseScanLinks(true, false);
     CountingDevice next(&frame.DeviceLinks());
-    frame.SelectDevice(&next, true);
+    frame.Selection().SelectDevice(&next, true);
     frame.Panes().ClearSelections();
   }
 }
@@ -300,18 +300,18 @@ TEST_F(Selection, TheDirectDeviceShowsEveryCategory) {
   frame.DeviceLinks().m_pDirectDevice = &direct;
   for (int pass = 0; pass < 2; ++pass) {  // also when it is selected already
     frame.ViewCommands().m_nDeviceFilter = 3;
-    frame.SelectDevice(&direct, false);
+    frame.Selection().SelectDevice(&direct, false);
     EXPECT_EQ(frame.ViewCommands().m_nDeviceFilter, 255) << pass;
   }
   EXPECT_EQ(direct.opens, 1);
   frame.ViewCommands().m_nDeviceFilter = 3;
   CountingDevice other(&frame.DeviceLinks());
-  frame.SelectDevice(&other, false);
+  frame.Selection().SelectDevice(&other, false);
   EXPECT_EQ(frame.ViewCommands().m_nDeviceFilter, 3);
-  frame.ShowDevicePropertiesIfSelected(&direct);  // the direct device counts as selected
-  frame.ShowDevicePropertiesIfSelected(&direct);
+  frame.Selection().ShowDevicePropertiesIfSelected(&direct);  // the direct device counts as selected
+  frame.Selection().ShowDevicePropertiesIfSelected(&direct);
   CountingDevice stranger(&frame.DeviceLinks());
-  frame.ShowDevicePropertiesIfSelected(&stranger);
+  frame.Selection().ShowDevicePropertiesIfSelected(&stranger);
   EXPECT_EQ(Pages(), (std::vector<int>{3, 3, 3, 3}));
 }
 
@@ -336,7 +336,7 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(frame.Selection().m_pCanvasObject, &sw);
 
-  frame.SelectCanvasDevice(&canvas, false);  // kind 0: no template, the panel stays
+  frame.Selection().SelectCanvasDevice(&canvas, false);  // kind 0: no template, the panel stays
   EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr);
   frame.Selection().m_pCanvasObject = &sw;
   frame.Panes().ShowDeviceOnCanvas(&sw, false);
@@ -368,17 +368,17 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
   CountingDevice sw(&frame.DeviceLinks()), other(&frame.DeviceLinks());
   sw.m_nKind = 40;
   save(4, 8);
-  frame.SelectCanvasDevice(&sw, false);
+  frame.Selection().SelectCanvasDevice(&sw, false);
   frame.Selection().ShowCanvasPanelNow();
   WaitForPictures(frame.Canvas().TextureCache());
   frame.View()->RenderCanvas(1028, 772);
   EXPECT_EQ(shown(), QSize(4, 8));
   for (const QSize& now : {QSize(11, 13), QSize(6, 2)}) {
     SCOPED_TRACE(now.width());
-    frame.SelectCanvasDevice(&other, false);  // no template: the panel stays
+    frame.Selection().SelectCanvasDevice(&other, false);  // no template: the panel stays
     save(now.width(), now.height());
     CDeviceProject* before = frame.View()->GetProject();
-    frame.SelectCanvasDevice(&sw, false);
+    frame.Selection().SelectCanvasDevice(&sw, false);
     frame.Selection().ShowCanvasPanelNow();
     ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
     WaitForPictures(frame.Canvas().TextureCache());
@@ -395,7 +395,7 @@ TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKee
     frame.Selection().ShowCanvasPanelNow();
   }
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
-  frame.SelectCanvasDevice(device.get(), false);
+  frame.Selection().SelectCanvasDevice(device.get(), false);
   frame.Selection().ShowCanvasPanelNow();
   frame.Log().m_bDetailLog = 1;
   device.reset();

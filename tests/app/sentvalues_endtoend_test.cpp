@@ -461,7 +461,7 @@ protected:
 
 TEST_P(SentNV540Values, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsIt) {
   const NV540Row& row = GetParam();
-  frame->SelectDevice(d, true);
+  frame->Selection().SelectDevice(d, true);
   ASSERT_EQ(Host().ShownPanel(), panel);
   ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Logged().toStdString();
   QWidget* control = row.control(*panel);

@@ -251,24 +251,24 @@ TEST_P(BoundMACCase, TheRecordAndItsInputTakeTheMACOnlyOnItsDone) {
   t.Name = t.PendingName = QStringLiteral("Camera");
   t.IPAddress = QStringLiteral("127.0.0.3");
   engine.TransmitterCount = 1;
-  frame.SelectIPTransmitter(&t, true, true);
+  frame.Panes().SelectIPTransmitter(&t, true, true);
   ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
   const QString unitMAC = t.MACAddress;
   ASSERT_TRUE(IsSameMACAddress(unitMAC, "00:1C:91:00:00:03")) << unitMAC.toStdString();
 
-  ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
+  ASSERT_EQ(frame.DeviceLinks().m_SwitcherDevices.size(), 2u);
   auto made = std::make_unique<CSDevice>(nullptr);
-  made->SetOwner(&frame);
+  made->SetOwner(&frame.DeviceLinks());
   made->m_nKind = KIND_IP_SWITCHER;
-  frame.IPSwitcher().CreateIPSwitcher(*made, QStringLiteral("Hall"), 1, 1, 1);
+  frame.IPSystem().IPSwitcher().CreateIPSwitcher(*made, QStringLiteral("Hall"), 1, 1, 1);
   made->m_Inputs[0]->m_strMAC = unitMAC;
-  frame.m_SwitcherDevices.push_back(std::move(made));
-  CSDevice& hall = *frame.m_SwitcherDevices[2];
+  frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(made));
+  CSDevice& hall = *frame.DeviceLinks().m_SwitcherDevices[2];
   IODeviceInfo& input = *hall.m_Inputs[0];
-  frame.IPSwitcher().SyncIPSwitcher(hall);
+  frame.IPSystem().IPSwitcher().SyncIPSwitcher(hall);
   ASSERT_EQ(t.BindingState & 1, 1);
 
-  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   // The reboot that follows a new MAC shows a countdown of seconds: it is stepped here.
   QTimer countdown;
@@ -281,7 +281,7 @@ TEST_P(BoundMACCase, TheRecordAndItsInputTakeTheMACOnlyOnItsDone) {
   const QString typed = QStringLiteral("00:1C:91:00:00:33");
   Type(panel->FieldEdit(CTaskNV6200Properties::FIELD_MAC), typed);
   ASSERT_EQ(t.PendingMACAddress, typed);
-  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   EXPECT_EQ(t.MACAddress, unitMAC) << "nothing is taken when it is queued";
   EXPECT_EQ(input.m_strMAC, unitMAC);
   ASSERT_TRUE(WaitUntil([&] { return !engine.HasRequestsFor(QStringLiteral("127.0.0.3")); }))

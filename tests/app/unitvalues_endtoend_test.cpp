@@ -457,9 +457,9 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   const ReadPath paths[] = {
       {"another unit shown, then this one again",
        [&] {
-         frame.SelectCanvasDevice(nullptr, true);
+         frame.Selection().SelectCanvasDevice(nullptr, true);
          frame.Panes().m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
-         frame.SelectCanvasDevice(unit, true);
+         frame.Selection().SelectCanvasDevice(unit, true);
          frame.Selection().ShowCanvasPanelNow();
          return true;
        }},
@@ -641,7 +641,7 @@ protected:
   // Chosen in the Devices pane: the link opens and the unit is read.
   void Choose() {
     const qsizetype from = LogEnd();
-    frame.SelectCanvasDevice(unit, true);
+    frame.Selection().SelectCanvasDevice(unit, true);
     ASSERT_EQ(Host().ShownPanel(), panel);
     ASSERT_EQ(panel->Device(), unit);
     ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
@@ -660,7 +660,7 @@ protected:
 TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   // Typed at once, while the panel's first read of the unit is on its way.
   const qsizetype first = LogEnd();
-  frame.SelectCanvasDevice(unit, true);
+  frame.Selection().SelectCanvasDevice(unit, true);
   ASSERT_EQ(Host().ShownPanel(), panel);
   ASSERT_FALSE(Idle());
   const std::vector<Row> rows(std::begin(kLU8x8E), std::end(kLU8x8E));
@@ -682,7 +682,7 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   const ReadPath paths[] = {
       {"another unit shown, then this one again",
        [&] {
-         frame.SelectCanvasDevice(nullptr, true);
+         frame.Selection().SelectCanvasDevice(nullptr, true);
          Host().ShowProperties(H::PAGE_NONE, nullptr);
          ASSERT_NO_FATAL_FAILURE(Choose());
        }},
@@ -714,7 +714,7 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.size(), 1u) << Logged().right(2000).toStdString();
          ASSERT_EQ(frame.DeviceLinks().m_FoundDevices.front().get(), unit);
          Host().ShowProperties(H::PAGE_NONE, nullptr);
-         frame.SelectCanvasDevice(nullptr, true);
+         frame.Selection().SelectCanvasDevice(nullptr, true);
          ASSERT_NO_FATAL_FAILURE(Choose());
        }},
   };

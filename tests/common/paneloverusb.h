@@ -83,7 +83,7 @@ protected:
              unit->m_pController->m_bReady;
     })) << frame.Log().m_StatusLog.Text().toStdString();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame.SelectCanvasDevice(unit, true);
+    frame.Selection().SelectCanvasDevice(unit, true);
     frame.Selection().ShowCanvasPanelNow();
     ASSERT_EQ(host.ShownPanel(), panel);
     ASSERT_EQ(panel->Device(), unit);

@@ -396,12 +396,6 @@ public:
     m_bScanDone = true;
     m_ScanEnded.start();
   }
-  // Notes when a line with m_strWatched is first written (from the moment it is set).
-  void AddStatusLine(const QString& text) override {
-    if (!m_strWatched.isEmpty() && m_dWatchedAtS < 0 && text.contains(m_strWatched))
-      m_dWatchedAtS = m_ScanEnded.isValid() ? m_ScanEnded.nsecsElapsed() / 1e9 : 0;
-    CMainFrame::AddStatusLine(text);
-  }
   // The scan's end: what was found is registered next.
   void OnScanRunning(bool running) override {
     if (!running && m_dEndOfScanCpu < 0)
@@ -423,8 +417,6 @@ public:
 
   bool m_bScanDone = false;
   QElapsedTimer m_ScanEnded;
-  QString m_strWatched;
-  double m_dWatchedAtS = -1;  // seconds after the scan's end
   double m_dEndOfScanCpu = -1;
   bool m_bTimeGroups = false;
   std::vector<double> m_GroupCpuMs;
@@ -672,14 +664,21 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
         tx = &engine.Transmitters[static_cast<size_t>(i)];
     if (rx || tx) {
       // The choice's first read is its name's; the unit's own reads are no user read.
-      frame.m_strWatched = "T >> (" + FormatIPAddress(address) + ") \"Get Device Name\"";
+      // Looked for in what the log holds after each turn: the line's turn is the one that wrote it.
+      const QString watched = "T >> (" + FormatIPAddress(address) + ") \"Get Device Name\"";
+      const qsizetype from = frame.Log().m_StatusLog.Text().size();
       f.chosenAtS = frame.m_ScanEnded.nsecsElapsed() / 1e9;
       if (rx)
         frame.Panes().SelectIPReceiver(rx, true, true);
       else
         frame.Panes().SelectIPTransmitter(tx, true, true);
-      runUntil([&] { return frame.m_dWatchedAtS >= 0; }, 600000);
-      f.firstReadS = frame.m_dWatchedAtS;
+      runUntil([&] {
+        const QString text = frame.Log().m_StatusLog.Text();
+        if (text.indexOf(watched, std::min(from, text.size())) < 0)
+          return false;
+        f.firstReadS = frame.m_ScanEnded.nsecsElapsed() / 1e9;
+        return true;
+      }, 600000);
     }
     return f;
   }
