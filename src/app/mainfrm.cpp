@@ -790,6 +790,14 @@ private:
 
 void CMainFrame::ShowWaitDialog(int unused, int seconds) { m_pOverIP->ShowWaitDialog(unused, seconds); }
 
+void CMainFrame::NoteUserGroup(int index, bool transmitter) {
+  CIPCommandEngine& engine = IPEngine();
+  if (transmitter && index >= 0 && index < std::min(engine.TransmitterCount, static_cast<int>(engine.Transmitters.size())))
+    m_UnsentSettings.Note(CDialogProperties::PAGE_TX_RECORD, &engine.Transmitters[static_cast<size_t>(index)]);
+  else if (!transmitter && index >= 0 && index < std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size())))
+    m_UnsentSettings.Note(CDialogProperties::PAGE_RX_RECORD, &engine.Receivers[static_cast<size_t>(index)]);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
   if (m_pScan->StopScanForClose()) {
@@ -1079,6 +1087,7 @@ public:
   void SaveStatusLog() override { m_frame.SaveStatusLog(); }
   void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void NoteUserGroup(int index, bool transmitter) override { m_frame.NoteUserGroup(index, transmitter); }
 
 private:
   CMainFrame& m_frame;

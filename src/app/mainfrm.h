@@ -248,6 +248,9 @@ public:
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
   COverIPRing& OverIP() { return *m_pOverIP; }
   CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
+  // The record at `index` holds a group the user set (a route) that its unit does not have yet:
+  // the record of unsent settings lists it, so a command that drops units asks about it.
+  void NoteUserGroup(int index, bool transmitter);
   // The canvas's owner-less timers.
   void AddTimer(int kind, double seconds);
   void KillTimerByKind(int kind);

@@ -452,18 +452,13 @@ void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
     if (!engine || index < 0 || index >= engine->TransmitterCount ||
         index >= static_cast<int>(engine->Transmitters.size()) || sw.m_bLinked <= 0)
       continue;
-    IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
-    if (record.GroupID == in.m_nId || !CarriesMAC(record.MACAddress, in))
+    const IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
+    if (!CarriesMAC(record.MACAddress, in))
       continue;
-    // The record shows the group only once its change is queued; a refused one says so.
-    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(in.m_nId);
-    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetTx))) {
-      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetTx));
-      continue;
-    }
-    record.GroupID = record.PendingGroupID = in.m_nId;
-    if (index == engine->SelectedTx)
-      m_host->SelectIPTransmitter(index, true, false);
+    // A refused one says so.
+    if (SendGroupId(index, in.m_nId, true) == GroupSend::kRefused)
+      engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(in.m_nId),
+                              QString::fromLatin1(kTargetTx));
   }
 }
 
@@ -547,18 +542,13 @@ void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
     if (!engine || index < 0 || index >= engine->ReceiverCount ||
         index >= static_cast<int>(engine->Receivers.size()) || sw.m_bLinked <= 0)
       continue;
-    IPReceiverInfo& record = engine->Receivers[static_cast<size_t>(index)];
+    const IPReceiverInfo& record = engine->Receivers[static_cast<size_t>(index)];
     // Receivers all take the starting group id, whatever input the output shows.
-    if (record.GroupID == sw.m_nStart || !CarriesMAC(record.MACAddress, out))
+    if (!CarriesMAC(record.MACAddress, out))
       continue;
-    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(sw.m_nStart);
-    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetRx))) {
-      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetRx));
-      continue;
-    }
-    record.GroupID = record.PendingGroupID = sw.m_nStart;
-    if (index == engine->SelectedRx)
-      m_host->SelectIPReceiver(index, true, false);
+    if (SendGroupId(index, sw.m_nStart, false) == GroupSend::kRefused)
+      engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(sw.m_nStart),
+                              QString::fromLatin1(kTargetRx));
   }
 }
 

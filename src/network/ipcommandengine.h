@@ -174,6 +174,10 @@ public:
   // What a unit at `address` still has coming: a request in the ring or under way to it, or a
   // set request awaiting its answer (from there, or from the address it was asked to take).
   bool HasRequestsFor(const QString& address) const;
+  // The group the unit at `address` (a transmitter, or a receiver) is to have once the group
+  // changes on their way to it are answered: the last one queued, under way or awaiting its
+  // answer; with none, `unitGroup` (what the unit has). A sender sends only a group that differs.
+  int GroupOnItsWay(const QString& address, bool transmitter, int unitGroup) const;
   // The set requests to `address` that failed so far: not queued, not sent, not reached, or
   // without an answer in time. A sender notes the count before it sends and compares after.
   int SetFailuresFor(const QString& address) const;
