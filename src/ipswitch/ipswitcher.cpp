@@ -443,6 +443,9 @@ void CIPSwitcher::SendInputSystemIds39(CSDevice& sw) {
 
 void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
   CIPCommandEngine* engine = m_host ? &m_host->IPEngine() : nullptr;
+  CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+  if (engine && sw.m_bLinked > 0)
+    onTheirWay = engine->GroupsOnTheirWayNow();
   for (int p = Count(sw.m_Inputs) - 1; p >= 0; --p) {
     IODeviceInfo& in = *sw.m_Inputs[static_cast<size_t>(p)];
     const int want = Offset(sw.m_nStart, p);
@@ -456,7 +459,7 @@ void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
     if (!CarriesMAC(record.MACAddress, in))
       continue;
     // A refused one says so.
-    if (SendGroupId(index, in.m_nId, true) == GroupSend::kRefused)
+    if (SendGroupId(index, in.m_nId, true, &onTheirWay) == GroupSend::kRefused)
       engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(in.m_nId),
                               QString::fromLatin1(kTargetTx));
   }
@@ -534,6 +537,9 @@ void CIPSwitcher::UpdateOutputWall(CSDevice& sw, int p, PassLink& pass) {
 
 void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
   CIPCommandEngine* engine = m_host ? &m_host->IPEngine() : nullptr;
+  CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+  if (engine && sw.m_bLinked > 0)
+    onTheirWay = engine->GroupsOnTheirWayNow();
   for (int p = Count(sw.m_Outputs) - 1; p >= 0; --p) {
     IODeviceInfo& out = *sw.m_Outputs[static_cast<size_t>(p)];
     if (!InRange(out.m_nId, sw.m_nStart, sw.m_nInputs))
@@ -546,7 +552,7 @@ void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
     // Receivers all take the starting group id, whatever input the output shows.
     if (!CarriesMAC(record.MACAddress, out))
       continue;
-    if (SendGroupId(index, sw.m_nStart, false) == GroupSend::kRefused)
+    if (SendGroupId(index, sw.m_nStart, false, &onTheirWay) == GroupSend::kRefused)
       engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(sw.m_nStart),
                               QString::fromLatin1(kTargetRx));
   }

@@ -17,8 +17,10 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSDevice;
@@ -286,9 +288,10 @@ private:
   void RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input);
   // The record's unit is to have group `id`: nothing is sent when it has it or a change carrying
   // it is on its way; else the change is queued, or the ring refuses it. A group sent is the
-  // user's (shown, unsent) until the unit's own Done makes it the unit's.
+  // user's (shown, unsent) until the unit's own Done makes it the unit's. A caller that decides
+  // for many units gives the engine's GroupsOnTheirWayNow, which this keeps up to date.
   enum class GroupSend { kThere, kQueued, kRefused };
-  GroupSend SendGroupId(int index, int id, bool input);
+  GroupSend SendGroupId(int index, int id, bool input, std::map<std::pair<uint32_t, bool>, int>* onTheirWay = nullptr);
   int SlotFor(CSDevice& sw, int slot, bool input);
 
   IIPSwitcherHost* m_host;

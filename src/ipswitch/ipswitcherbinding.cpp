@@ -93,17 +93,27 @@ int Used(const std::vector<Record>& table, int count) {
 
 // ===== re-binding ========================================================================
 
-CIPSwitcher::GroupSend CIPSwitcher::SendGroupId(int index, int id, bool input) {
+CIPSwitcher::GroupSend CIPSwitcher::SendGroupId(int index, int id, bool input,
+                                                CIPCommandEngine::GroupsOnTheirWay* onTheirWay) {
   CIPCommandEngine& engine = m_host->IPEngine();
   const size_t at = static_cast<size_t>(index);
   const QString address = input ? engine.Transmitters[at].IPAddress : engine.Receivers[at].IPAddress;
   const int has = input ? engine.Transmitters[at].GroupID : engine.Receivers[at].GroupID;
   // What the unit has, or what a change already on its way gives it: a second Link or press
   // while it waits sends nothing, one the unit did not take is sent again.
-  if (engine.GroupOnItsWay(address, input, has) == id)
+  const std::pair<uint32_t, bool> key{iptv::AddressValue(address), input};
+  int toHave = has;
+  if (!onTheirWay) {
+    toHave = engine.GroupOnItsWay(address, input, has);
+  } else if (const auto found = onTheirWay->find(key); found != onTheirWay->end()) {
+    toHave = found->second;
+  }
+  if (toHave == id)
     return GroupSend::kThere;
   const bool queued = engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
                                             QString::fromLatin1(input ? kTargetTx : kTargetRx));
+  if (queued && onTheirWay)
+    (*onTheirWay)[key] = id;
   // Only the unit's Done makes it the unit's (the engine's TakeSetGroup); until then, and when the
   // ring refused it, the group is the user's, shown and unsent.
   (input ? engine.Transmitters[at].PendingGroupID : engine.Receivers[at].PendingGroupID) = id;
@@ -173,6 +183,10 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
     CIPCommandEngine& engine = m_host->IPEngine();
     const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
     const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
+    // One pass over the ring and the sends for every entry's decision.
+    CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+    if (linked)
+      onTheirWay = engine.GroupsOnTheirWayNow();
     for (int r = 0; r < txCount; ++r)
       engine.Transmitters[static_cast<size_t>(r)].BindingState &= ~1;
     for (int r = 0; r < rxCount; ++r)
@@ -185,7 +199,7 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
         e.m_nState |= kStateLost;
       record.BindingState |= 1;
       if (linked)
-        switch (SendGroupId(r, e.m_nId, input)) {
+        switch (SendGroupId(r, e.m_nId, input, &onTheirWay)) {
         case GroupSend::kQueued: ++outcome.queued; break;
         case GroupSend::kRefused: ++outcome.refused; break;
         case GroupSend::kThere: break;

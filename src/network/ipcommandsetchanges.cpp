@@ -262,27 +262,37 @@ bool CIPCommandEngine::HasRequestsFor(const QString& address) const {
                      [unit](const SetChange& c) { return c.address == unit || c.newAddress == unit; });
 }
 
+template <typename Visit>
+void CIPCommandEngine::ForGroupsOnTheirWay(Visit visit) const {
+  const auto request = [&](const IPCommandInfo& r) {
+    if (r.CommandCode == iptv::kSetGroupId)
+      visit(iptv::AddressValue(r.Address), r.Target == QLatin1String("TX"), iptv::DecimalValue(r.Value1) & 0xFFFF);
+  };
+  for (const SetChange& change : m_setChanges)
+    if (change.group >= 0)
+      visit(change.address, change.transmitter, change.group);
+  // A send that ended without reaching the unit is a failure once its line is written.
+  for (const InFlight& send : m_inFlight)
+    if (!send.ended || send.reached)
+      request(send.request);
+  for (int i = 0, n = QueuedCount(); i < n; ++i)
+    request(QueuedAt(i));
+}
+
 int CIPCommandEngine::GroupOnItsWay(const QString& address, bool transmitter, int unitGroup) const {
   const uint32_t unit = iptv::AddressValue(address);
-  const auto carries = [&](const IPCommandInfo& request) {
-    return request.CommandCode == iptv::kSetGroupId && iptv::AddressValue(request.Address) == unit &&
-           (request.Target == QLatin1String("TX")) == transmitter;
-  };
-  const auto group = [](const IPCommandInfo& request) { return iptv::DecimalValue(request.Value1) & 0xFFFF; };
-  // Newest first: the ring, the sends under way, then the answers awaited. A send that ended
-  // without reaching the unit is a failure once its line is written.
-  for (int i = QueuedCount() - 1; i >= 0; --i) {
-    const IPCommandInfo request = QueuedAt(i);
-    if (carries(request))
-      return group(request);
-  }
-  for (auto send = m_inFlight.rbegin(); send != m_inFlight.rend(); ++send)
-    if ((!send->ended || send->reached) && carries(send->request))
-      return group(send->request);
-  for (auto change = m_setChanges.rbegin(); change != m_setChanges.rend(); ++change)
-    if (change->group >= 0 && change->transmitter == transmitter && change->address == unit)
-      return change->group;
-  return unitGroup;
+  int group = unitGroup;
+  ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) {
+    if (at == unit && tx == transmitter)
+      group = carried;
+  });
+  return group;
+}
+
+CIPCommandEngine::GroupsOnTheirWay CIPCommandEngine::GroupsOnTheirWayNow() const {
+  GroupsOnTheirWay groups;
+  ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) { groups[{at, tx}] = carried; });
+  return groups;
 }
 
 int CIPCommandEngine::SetFailuresFor(const QString& address) const {
