@@ -115,7 +115,8 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
 
 void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
   // The record at the address the change went to (or the one the unit was asked to move to
-  // since) has the group it carried; a group the user typed since stays theirs, unsent.
+  // since) has the group it carried; a group the user typed since stays theirs, unsent, and so
+  // does one a later change on its way carries (a route back to the group the unit had).
   const uint32_t movedTo = MovedAddress(change.address);
   const auto take = [&](auto& table, int count, int selected, auto show) {
     for (int i = 0; i < count; ++i) {
@@ -123,7 +124,10 @@ void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
       const uint32_t at = iptv::AddressValue(record.IPAddress);
       if (at != change.address && (movedTo == 0 || at != movedTo))
         continue;
-      TakeUnitValue(record.PendingGroupID, record.GroupID, change.group);
+      if (GroupOnItsWay(record.IPAddress, change.transmitter, -1) >= 0)
+        record.GroupID = change.group;
+      else
+        TakeUnitValue(record.PendingGroupID, record.GroupID, change.group);
       if (i == selected)
         show(i);
       return;
