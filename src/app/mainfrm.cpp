@@ -792,9 +792,13 @@ void CMainFrame::ShowWaitDialog(int unused, int seconds) { m_pOverIP->ShowWaitDi
 
 void CMainFrame::NoteUserGroup(int index, bool transmitter) {
   CIPCommandEngine& engine = IPEngine();
-  if (transmitter && index >= 0 && index < std::min(engine.TransmitterCount, static_cast<int>(engine.Transmitters.size())))
+  const int count = transmitter ? std::min(engine.TransmitterCount, static_cast<int>(engine.Transmitters.size()))
+                                : std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size()));
+  if (index < 0 || index >= count)
+    return;
+  if (transmitter)
     m_UnsentSettings.Note(CDialogProperties::PAGE_TX_RECORD, &engine.Transmitters[static_cast<size_t>(index)]);
-  else if (!transmitter && index >= 0 && index < std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size())))
+  else
     m_UnsentSettings.Note(CDialogProperties::PAGE_RX_RECORD, &engine.Receivers[static_cast<size_t>(index)]);
 }
 

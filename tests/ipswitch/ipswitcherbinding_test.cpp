@@ -196,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, GroupOutcomeTest,
                          ::testing::Values(GroupOutcome{"Done", true, 0, true}, GroupOutcome{"Failed", true, 1, false},
                                            GroupOutcome{"NoAnswer", true, -1, false},
                                            GroupOutcome{"NotReached", false, -1, false}),
-                         [](const ::testing::TestParamInfo<GroupOutcome>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<GroupOutcome>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // A full ring refuses a linked switcher's group change: the record keeps the group the unit
 // has, and the log says the change was not sent.
