@@ -679,10 +679,23 @@ public:
   bool IsPreviewRunning() override { return m_frame.m_pFirmware->Previews().IsRunning(); }
   void StartPreview() override { m_frame.m_pFirmware->Previews().StartPreview(); }
   void StopPreview() override { m_frame.m_pFirmware->Previews().StopPreview(); }
+  void NoteUserGroup(int index, bool transmitter) override { m_frame.NoteUserGroup(index, transmitter); }
 
 private:
   CMainFrame& m_frame;
 };
+
+void CMainFrame::NoteUserGroup(int index, bool transmitter) {
+  CIPCommandEngine& engine = IPEngine();
+  const int count = transmitter ? std::min(engine.TransmitterCount, static_cast<int>(engine.Transmitters.size()))
+                                : std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size()));
+  if (index < 0 || index >= count)
+    return;
+  if (transmitter)
+    m_UnsentSettings.Note(CDialogProperties::PAGE_TX_RECORD, &engine.Transmitters[static_cast<size_t>(index)]);
+  else
+    m_UnsentSettings.Note(CDialogProperties::PAGE_RX_RECORD, &engine.Receivers[static_cast<size_t>(index)]);
+}
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
   if (m_pScan->StopScanForClose()) {
@@ -912,6 +925,7 @@ public:
   void SaveStatusLog() override { m_frame.Log().SaveStatusLog(); }
   void AddTimer(int kind, double seconds) override { m_frame.m_pCanvas->AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.m_pCanvas->KillTimerByKind(kind); }
+  void NoteUserGroup(int index, bool transmitter) override { m_frame.NoteUserGroup(index, transmitter); }
 
 private:
   CMainFrame& m_frame;

@@ -142,6 +142,9 @@ public:
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
   COverIPRing& OverIP() { return *m_pOverIP; }
   CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
+  // The record at `index` holds a group the user set (a route) that its unit does not have yet:
+  // the record of unsent settings lists it, so a command that drops units asks about it.
+  void NoteUserGroup(int index, bool transmitter);
   void RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) {

@@ -443,6 +443,9 @@ void CIPSwitcher::SendInputSystemIds39(CSDevice& sw) {
 
 void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
   CIPCommandEngine* engine = m_host ? &m_host->IPEngine() : nullptr;
+  CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+  if (engine && sw.m_bLinked > 0)
+    onTheirWay = engine->GroupsOnTheirWayNow();
   for (int p = Count(sw.m_Inputs) - 1; p >= 0; --p) {
     IODeviceInfo& in = *sw.m_Inputs[static_cast<size_t>(p)];
     const int want = Offset(sw.m_nStart, p);
@@ -452,18 +455,13 @@ void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
     if (!engine || index < 0 || index >= engine->TransmitterCount ||
         index >= static_cast<int>(engine->Transmitters.size()) || sw.m_bLinked <= 0)
       continue;
-    IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
-    if (record.GroupID == in.m_nId || !CarriesMAC(record.MACAddress, in))
+    const IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
+    if (!CarriesMAC(record.MACAddress, in))
       continue;
-    // The record shows the group only once its change is queued; a refused one says so.
-    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(in.m_nId);
-    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetTx))) {
-      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetTx));
-      continue;
-    }
-    record.GroupID = record.PendingGroupID = in.m_nId;
-    if (index == engine->SelectedTx)
-      m_host->SelectIPTransmitter(index, true, false);
+    // A refused one says so.
+    if (SendGroupId(index, in.m_nId, true, &onTheirWay) == GroupSend::kRefused)
+      engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(in.m_nId),
+                              QString::fromLatin1(kTargetTx));
   }
 }
 
@@ -539,6 +537,9 @@ void CIPSwitcher::UpdateOutputWall(CSDevice& sw, int p, PassLink& pass) {
 
 void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
   CIPCommandEngine* engine = m_host ? &m_host->IPEngine() : nullptr;
+  CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+  if (engine && sw.m_bLinked > 0)
+    onTheirWay = engine->GroupsOnTheirWayNow();
   for (int p = Count(sw.m_Outputs) - 1; p >= 0; --p) {
     IODeviceInfo& out = *sw.m_Outputs[static_cast<size_t>(p)];
     if (!InRange(out.m_nId, sw.m_nStart, sw.m_nInputs))
@@ -547,18 +548,13 @@ void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
     if (!engine || index < 0 || index >= engine->ReceiverCount ||
         index >= static_cast<int>(engine->Receivers.size()) || sw.m_bLinked <= 0)
       continue;
-    IPReceiverInfo& record = engine->Receivers[static_cast<size_t>(index)];
+    const IPReceiverInfo& record = engine->Receivers[static_cast<size_t>(index)];
     // Receivers all take the starting group id, whatever input the output shows.
-    if (record.GroupID == sw.m_nStart || !CarriesMAC(record.MACAddress, out))
+    if (!CarriesMAC(record.MACAddress, out))
       continue;
-    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(sw.m_nStart);
-    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetRx))) {
-      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetRx));
-      continue;
-    }
-    record.GroupID = record.PendingGroupID = sw.m_nStart;
-    if (index == engine->SelectedRx)
-      m_host->SelectIPReceiver(index, true, false);
+    if (SendGroupId(index, sw.m_nStart, false, &onTheirWay) == GroupSend::kRefused)
+      engine->ReportNotQueued(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(sw.m_nStart),
+                              QString::fromLatin1(kTargetRx));
   }
 }
 

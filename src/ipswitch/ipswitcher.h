@@ -17,8 +17,10 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSDevice;
@@ -223,7 +225,8 @@ public:
   void RefreshAllSwitchers();
   // These records of one table (receivers, else transmitters) told their group: read from the
   // unit, or a change it confirmed. The scan's own switcher, built record by record, shows it
-  // at each record's position; a configuration keeps its own ids. Answers the outputs (from 0)
+  // at each record's position (the user's group where one is set and not yet taken, as the
+  // record's panel shows it); a configuration keeps its own ids. Answers the outputs (from 0)
   // whose routed input may have moved, ascending, for the caller to show on the panel; empty
   // when no entry changed. A receiver's record costs the same whatever the site's size; a
   // transmitter whose group changed costs a comparison of ids per output (the outputs that
@@ -288,7 +291,12 @@ private:
   bool AssignFromScan(CSDevice& sw, int slot, int record, bool input);
   bool AssignDevice(CSDevice& sw, int slot, CSDevice* unit, bool input);
   void RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input);
-  bool QueueGroupId(int index, int id, bool input);
+  // The record's unit is to have group `id`: nothing is sent when it has it or a change carrying
+  // it is on its way; else the change is queued, or the ring refuses it. A group sent is the
+  // user's (shown, unsent) until the unit's own Done makes it the unit's. A caller that decides
+  // for many units gives the engine's GroupsOnTheirWayNow, which this keeps up to date.
+  enum class GroupSend { kThere, kQueued, kRefused };
+  GroupSend SendGroupId(int index, int id, bool input, std::map<std::pair<uint32_t, bool>, int>* onTheirWay = nullptr);
   int SlotFor(CSDevice& sw, int slot, bool input);
 
   IIPSwitcherHost* m_host;

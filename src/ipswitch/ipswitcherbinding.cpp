@@ -97,24 +97,36 @@ int Used(const std::vector<Record>& table, int count) {
 
 // ===== re-binding ========================================================================
 
-bool CIPSwitcher::QueueGroupId(int index, int id, bool input) {
+CIPSwitcher::GroupSend CIPSwitcher::SendGroupId(int index, int id, bool input,
+                                                CIPCommandEngine::GroupsOnTheirWay* onTheirWay) {
   CIPCommandEngine& engine = m_host->IPEngine();
-  const QString address = input ? engine.Transmitters[static_cast<size_t>(index)].IPAddress
-                                : engine.Receivers[static_cast<size_t>(index)].IPAddress;
+  const size_t at = static_cast<size_t>(index);
+  const QString address = input ? engine.Transmitters[at].IPAddress : engine.Receivers[at].IPAddress;
+  const int has = input ? engine.Transmitters[at].GroupID : engine.Receivers[at].GroupID;
+  // What the unit has, or what a change already on its way gives it: a second Link or press
+  // while it waits sends nothing, one the unit did not take is sent again.
+  const std::pair<uint32_t, bool> key{iptv::AddressValue(address), input};
+  int toHave = has;
+  if (!onTheirWay) {
+    toHave = engine.GroupOnItsWay(address, input, has);
+  } else if (const auto found = onTheirWay->find(key); found != onTheirWay->end()) {
+    toHave = found->second;
+  }
+  if (toHave == id)
+    return GroupSend::kThere;
   const bool queued = engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
                                             QString::fromLatin1(input ? kTargetTx : kTargetRx));
-  // The record shows the group only once its change is queued.
-  if (queued) {
-    if (input)
-      engine.Transmitters[static_cast<size_t>(index)].GroupID = engine.Transmitters[static_cast<size_t>(index)].PendingGroupID = id;
-    else
-      engine.Receivers[static_cast<size_t>(index)].GroupID = engine.Receivers[static_cast<size_t>(index)].PendingGroupID = id;
-  }
+  if (queued && onTheirWay)
+    (*onTheirWay)[key] = id;
+  // Only the unit's Done makes it the unit's (the engine's TakeSetGroup); until then, and when the
+  // ring refused it, the group is the user's, shown and unsent.
+  (input ? engine.Transmitters[at].PendingGroupID : engine.Receivers[at].PendingGroupID) = id;
+  m_host->NoteUserGroup(index, input);
   if (input && index == engine.SelectedTx)
     m_host->SelectIPTransmitter(index, true, false);
   else if (!input && index == engine.SelectedRx)
     m_host->SelectIPReceiver(index, true, false);
-  return queued;
+  return queued ? GroupSend::kQueued : GroupSend::kRefused;
 }
 
 CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
@@ -175,6 +187,10 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
     CIPCommandEngine& engine = m_host->IPEngine();
     const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
     const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
+    // One pass over the ring and the sends for every entry's decision.
+    CIPCommandEngine::GroupsOnTheirWay onTheirWay;
+    if (linked)
+      onTheirWay = engine.GroupsOnTheirWayNow();
     for (int r = 0; r < txCount; ++r)
       engine.Transmitters[static_cast<size_t>(r)].BindingState &= ~1;
     for (int r = 0; r < rxCount; ++r)
@@ -186,8 +202,12 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
       if (record.MissCount > kLostAbove)
         e.m_nState |= kStateLost;
       record.BindingState |= 1;
-      if (record.GroupID != e.m_nId && linked)
-        ++(QueueGroupId(r, e.m_nId, input) ? outcome.queued : outcome.refused);
+      if (linked)
+        switch (SendGroupId(r, e.m_nId, input, &onTheirWay)) {
+        case GroupSend::kQueued: ++outcome.queued; break;
+        case GroupSend::kRefused: ++outcome.refused; break;
+        case GroupSend::kThere: break;
+        }
       if (linked)
         Pull(e, record.Name, record.IPAddress, changed);
     };
@@ -304,7 +324,7 @@ bool CIPSwitcher::AssignFromScan(CSDevice& sw, int slot, int record, bool input)
   e.m_strMAC = r.MACAddress;
   e.m_strHost = r.IPAddress;
   e.m_strName = r.Name;
-  e.m_nId = r.GroupID;
+  e.m_nId = r.PendingGroupID;  // the user's where set, as the record's panel shows it
   r.BindingState |= 1;
   e.m_nIndex = record;
   e.m_nState = kStateBound;
@@ -468,7 +488,7 @@ void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) 
           continue;
         if (linked) {
           entry->m_strHost = t.IPAddress;
-          entry->m_nId = t.GroupID;
+          entry->m_nId = t.PendingGroupID;  // a group sent and not yet taken shows as set
           entry->m_strName = t.Name;
         }
       }
@@ -482,7 +502,7 @@ void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) 
     if (input) {
       IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(at)];
       t.BindingState |= 1;
-      if (t.GroupID != entry->m_nId && linked && !QueueGroupId(at, entry->m_nId, true))
+      if (linked && SendGroupId(at, entry->m_nId, true) == GroupSend::kRefused)
         engine.ReportNotQueued(FormatIPAddress(t.IPAddress), kGroupIdRequest, QString::number(entry->m_nId),
                                QString::fromLatin1(kTargetTx));
       m_host->RefreshProjectView();
@@ -703,7 +723,9 @@ std::vector<int> CIPSwitcher::TakeReportedGroups(bool receivers, const std::vect
       continue;
     const size_t at = static_cast<size_t>(r);
     const bool read = receivers ? engine.Receivers[at].GroupRead : engine.Transmitters[at].GroupRead;
-    const int group = receivers ? engine.Receivers[at].GroupID : engine.Transmitters[at].GroupID;
+    // The user's group where set (a route waiting for the unit's Done, or one it did not take),
+    // else the unit's: a read while a route waits does not put the old route back.
+    const int group = receivers ? engine.Receivers[at].PendingGroupID : engine.Transmitters[at].PendingGroupID;
     IODeviceInfo& e = *list[at];
     if (!read || e.m_nId == group)
       continue;

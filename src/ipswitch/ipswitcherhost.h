@@ -70,4 +70,7 @@ public:
   virtual void SelectSwitcherEntry(CSDevice& /*sw*/, IODeviceInfo* /*entry*/, bool /*input*/) {}
   // The IP System tree again, keeping its first visible entry in view.
   virtual void RefreshIPSystemTree() {}
+  // The record holds a group the user set (a route) that the unit does not have yet: a command
+  // that drops units asks about it.
+  virtual void NoteUserGroup(int /*index*/, bool /*transmitter*/) {}
 };

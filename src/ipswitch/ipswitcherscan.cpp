@@ -67,7 +67,7 @@ void FillFrom(IODeviceInfo& e, const Record& r, int i) {
   e.m_strName = r.Name;
   e.m_strMAC = r.MACAddress;
   e.m_strHost = r.IPAddress;
-  e.m_nId = r.GroupID;
+  e.m_nId = r.PendingGroupID;  // the user's where set (a route not yet taken), as the record's panel shows it
   e.m_nIndex = i;
   e.m_nState = 1;
 }

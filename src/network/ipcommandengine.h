@@ -174,6 +174,14 @@ public:
   // What a unit at `address` still has coming: a request in the ring or under way to it, or a
   // set request awaiting its answer (from there, or from the address it was asked to take).
   bool HasRequestsFor(const QString& address) const;
+  // The group the unit at `address` (a transmitter, or a receiver) is to have once the group
+  // changes on their way to it are answered: the last one queued, under way or awaiting its
+  // answer; with none, `unitGroup` (what the unit has). A sender sends only a group that differs.
+  int GroupOnItsWay(const QString& address, bool transmitter, int unitGroup) const;
+  // The same for every unit that has a group change on its way, by address and kind (true: a
+  // transmitter), in one pass: for a sender that decides for many units at once.
+  using GroupsOnTheirWay = std::map<std::pair<uint32_t, bool>, int>;
+  GroupsOnTheirWay GroupsOnTheirWayNow() const;
   // The set requests to `address` that failed so far: not queued, not sent, not reached, or
   // without an answer in time. A sender notes the count before it sends and compares after.
   int SetFailuresFor(const QString& address) const;
@@ -344,6 +352,10 @@ private:
   void PutBackAddress(const QString& at, uint32_t from, uint32_t to);
   // The address an address change sent or queued for the unit at `from` moves it to; 0 when none.
   uint32_t MovedAddress(uint32_t from) const;
+  // Calls `visit(address, isTransmitter, group)` for each group change on its way, oldest first:
+  // the answers awaited, the sends under way, then the ring.
+  template <typename Visit>
+  void ForGroupsOnTheirWay(Visit visit) const;
   // Calls `apply(record, index, isTransmitter)` for the first record at the change's address
   // (or where an address change moves it), receivers first.
   template <typename Apply>

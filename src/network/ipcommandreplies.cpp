@@ -536,7 +536,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     RegisterScanReply(reply, matches, logText);
     return;
   }
-  // The unit took the group its record was given when the change was sent.
+  // The unit took a group change (its settle made the group the record's): the scan's switcher shows it.
   if (command == iptv::kSetGroupId + 1 && applied != iptv::Form::None && !reply.payload.empty() &&
       reply.payload[0] == 0) {
     const std::vector<int>& records = toReceivers ? rxMatches : txMatches;

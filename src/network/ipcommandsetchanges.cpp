@@ -115,7 +115,8 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
 
 void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
   // The record at the address the change went to (or the one the unit was asked to move to
-  // since) has the group it carried; a group the user typed since stays theirs, unsent.
+  // since) has the group it carried; a group the user typed since stays theirs, unsent, and so
+  // does one a later change on its way carries (a route back to the group the unit had).
   const uint32_t movedTo = MovedAddress(change.address);
   const auto take = [&](auto& table, int count, int selected, auto show) {
     for (int i = 0; i < count; ++i) {
@@ -123,7 +124,10 @@ void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
       const uint32_t at = iptv::AddressValue(record.IPAddress);
       if (at != change.address && (movedTo == 0 || at != movedTo))
         continue;
-      TakeUnitValue(record.PendingGroupID, record.GroupID, change.group);
+      if (GroupOnItsWay(record.IPAddress, change.transmitter, -1) >= 0)
+        record.GroupID = change.group;
+      else
+        TakeUnitValue(record.PendingGroupID, record.GroupID, change.group);
       if (i == selected)
         show(i);
       return;
@@ -276,6 +280,39 @@ bool CIPCommandEngine::HasRequestsFor(const QString& address) const {
       return true;
   return std::any_of(m_setChanges.begin(), m_setChanges.end(),
                      [unit](const SetChange& c) { return c.address == unit || c.newAddress == unit; });
+}
+
+template <typename Visit>
+void CIPCommandEngine::ForGroupsOnTheirWay(Visit visit) const {
+  const auto request = [&](const IPCommandInfo& r) {
+    if (r.CommandCode == iptv::kSetGroupId)
+      visit(iptv::AddressValue(r.Address), r.Target == QLatin1String("TX"), iptv::DecimalValue(r.Value1) & 0xFFFF);
+  };
+  for (const SetChange& change : m_setChanges)
+    if (change.group >= 0)
+      visit(change.address, change.transmitter, change.group);
+  // A send that ended without reaching the unit is a failure once its line is written.
+  for (const InFlight& send : m_inFlight)
+    if (!send.ended || send.reached)
+      request(send.request);
+  for (int i = 0, n = QueuedCount(); i < n; ++i)
+    request(QueuedAt(i));
+}
+
+int CIPCommandEngine::GroupOnItsWay(const QString& address, bool transmitter, int unitGroup) const {
+  const uint32_t unit = iptv::AddressValue(address);
+  int group = unitGroup;
+  ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) {
+    if (at == unit && tx == transmitter)
+      group = carried;
+  });
+  return group;
+}
+
+CIPCommandEngine::GroupsOnTheirWay CIPCommandEngine::GroupsOnTheirWayNow() const {
+  GroupsOnTheirWay groups;
+  ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) { groups[{at, tx}] = carried; });
+  return groups;
 }
 
 int CIPCommandEngine::SetFailuresFor(const QString& address) const {

@@ -39,28 +39,28 @@ bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) 
   int current = 0;
   if (out->m_nIndex >= 0 && out->m_nIndex < m_pHost->IPReceiverCount() &&
       m_pHost->GetIPReceiver(out->m_nIndex, out->m_strMAC, address, current)) {
-    if (current == group)
-      return true;
+    // The unit has it, or a change on its way gives it: nothing to send, nothing to say.
+    const bool there = current == group;
     // The model keeps the route; the press's status line says why the unit did not get it.
     if (d.m_bLinked < 1) {
-      ++m_nNotLinked;
+      m_nNotLinked += there ? 0 : 1;
       return true;
     }
     if (!(out->m_nState & 0x01) || (out->m_nState & 0x10)) {
-      ++m_nUnbound;
+      m_nUnbound += there ? 0 : 1;
       return true;
     }
-    // The receiver takes the new group only when the request is queued: a refused one leaves
-    // it as the unit has it, and the press says so.
-    if (!m_pHost->QueueIPCommand(FormatIPAddress(address), kSetGroupIdCommand, QString::number(group), QString(),
-                                 kReceiverTarget)) {
-      ++m_nRefusedRequests;
-      return false;
-    }
+    // The route is the user's, shown and unsent, until the unit's own Done; a request the ring
+    // refused leaves it so, and the press says so. A route back to what the unit has drops a
+    // group the user chose before and the unit did not take.
+    const bool queued = there || m_pHost->QueueIPCommand(FormatIPAddress(address), kSetGroupIdCommand,
+                                                         QString::number(group), QString(), kReceiverTarget);
     m_pHost->SetIPReceiverGroup(out->m_nIndex, group);
     if (m_pHost->SelectedIPReceiver() == out->m_nIndex)
       m_pHost->SelectIPReceiver(out->m_nIndex);
-    return true;
+    if (!queued)
+      ++m_nRefusedRequests;
+    return queued;
   }
   if (d.m_bLinked < 1)
     ++m_nNotLinked;

@@ -47,11 +47,13 @@ public:
 
   // --- the found receivers (the IP switcher's routing step)
   virtual int IPReceiverCount() const = 0;
-  // The receiver's address text and its group; false outside the table, or when the receiver
-  // at `index` does not carry `mac` (compared as six numbers; a blank MAC names none): an
-  // output's index taken before the table changed names another unit.
+  // The receiver's address text and the group it is to have: the unit's, or the one a group
+  // change already on its way gives it. False outside the table, or when the receiver at `index`
+  // does not carry `mac` (compared as six numbers; a blank MAC names none): an output's index
+  // taken before the table changed names another unit.
   virtual bool GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const = 0;
-  // Sets the receiver's group and the edited copy its Properties panel shows.
+  // Sets the group the user chose for the receiver: its Properties panel shows it, unsent, until
+  // the unit's own Done makes it the unit's.
   virtual void SetIPReceiverGroup(int index, int groupId) = 0;
   virtual int SelectedIPReceiver() const = 0;
   // SelectIPReceiver (receiver, force true, flag 0): Properties again and its queries queued anew.

@@ -45,6 +45,7 @@ public:
   bool IsPreviewRunning() override { return false; }
   void StartPreview() override {}
   void StopPreview() override {}
+  void NoteUserGroup(int, bool) override {}
   bool uploading = false;
   IPReceiverInfo* selectedReceiver = nullptr;
   QStringList calls, log;

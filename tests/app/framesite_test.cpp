@@ -5,6 +5,7 @@
 // (Each FrameSite case starts its simulators and drives the whole window under the sanitizers:
 // 0.7-1.2 s a case, the suite's entry about 5 s alone and up to 12 s on a loaded machine.)
 #include "common/probetimings.h"
+#include "common/questionanswers.h"
 #include "app/propertiesview.h"
 #include "common/scanframe.h"
 #include "app/choosing.h"
@@ -679,6 +680,82 @@ int RoutedInput(const CSDevice& sw, int output) {
 }
 
 }  // namespace
+
+// Screen 1 routed to Camera 2 on the linked Site: the group is the user's (shown, counted
+// unsent) until the unit's own Done makes it the unit's; Link again while it is on its way sends
+// nothing more. When the unit answers "Failed" or nothing, its copy stays, the route stays shown
+// and unsent, Exit asks about the receiver; routed back to Camera 1 (what the unit has) it is no
+// longer unsent, and Camera 2 chosen again sends it again.
+// (Three rows, each a scan of the simulated site under the sanitizers, and the no-answer row
+// waits out the set's reply window at the program's pace, 3 s: about 12 s in all.)
+TEST(FrameGroupChange, ARouteIsTheReceiversOnlyOnItsDone) {
+  struct Case {
+    const char* what;
+    const char* screen1;  // the receiver's simulator unit
+    bool taken;
+  };
+  const Case cases[] = {
+      {"Done", "rx:127.0.0.4:Screen 1:mac=001C91000004", true},
+      {"Failed", "rx:127.0.0.4:Screen 1:mac=001C91000004:fail=5", false},
+      {"no answer", "rx:127.0.0.4:Screen 1:mac=001C91000004:ignore=5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSite site;
+    ASSERT_TRUE(site.Start(c.screen1));
+    ScanFrame frame;
+    QuestionAnswers questions;
+    ASSERT_TRUE(frame.Create());
+    ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+    ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
+    frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+    ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
+    IPReceiverInfo& screen = *frame.Panes().ReceiverAt(ReceiverIndex(frame, "127.0.0.4"));
+    ASSERT_EQ(screen.GroupID, 1);
+    CDialogProperties& properties = frame.Panes().m_pPropertiesView->Host();
+    auto press = [&](const char* element) { sw.OnPanelEvent(QString::fromLatin1(element), frame.View()->GetProject()); };
+    const qsizetype pressed = frame.Log().m_StatusLog.Text().size();
+    auto sent = [&] { return frame.Log().m_StatusLog.Text().mid(pressed).count("T >> (127.0.0.4) \"Set Group ID\""); };
+
+    press("ButtonOutput_1");
+    press("ButtonInput_2");
+    EXPECT_EQ(screen.GroupID, 1) << "nothing is taken when it is queued";
+    EXPECT_EQ(screen.PendingGroupID, 2);
+    EXPECT_TRUE(properties.IsUnsent(CDialogProperties::PAGE_RX_RECORD, &screen));
+    auto linkAgain = [&] {
+      for (int i = 0; i < 2; ++i)  // off, on
+        frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+      ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
+    };
+    linkAgain();  // queued
+    ASSERT_TRUE(Pump(frame, [&] { return sent() == 1; })) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
+    linkAgain();  // sent, its answer awaited
+    ASSERT_TRUE(Pump(frame, [&] { return !frame.IPEngine().SetChangeAwaited(); }));
+    EXPECT_EQ(sent(), 1) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
+
+    EXPECT_EQ(screen.GroupID, c.taken ? 2 : 1) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
+    EXPECT_EQ(screen.PendingGroupID, 2);
+    EXPECT_EQ(PanelValue(sw, "SwitchOutput_1"), "2");
+    EXPECT_EQ(properties.IsUnsent(CDialogProperties::PAGE_RX_RECORD, &screen), !c.taken);
+    if (c.taken) {
+      EXPECT_TRUE(properties.UnsentUnits().empty());
+      continue;
+    }
+    frame.show();
+    questions.answers = {"Cancel"};
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(questions.asked, 1);
+    EXPECT_TRUE(questions.named.contains("QX-NV6200RX \"Screen 1\"")) << questions.named.toStdString();
+    EXPECT_TRUE(frame.isVisible());
+    press("ButtonOutput_1");
+    press("ButtonInput_1");
+    EXPECT_FALSE(properties.IsUnsent(CDialogProperties::PAGE_RX_RECORD, &screen));
+    press("ButtonInput_2");
+    EXPECT_TRUE(Pump(frame, [&] { return sent() == 2; })) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
+    questions.StopAnswering();
+  }
+}
 
 // "Site" chosen after a scan: the panel's rows show the binding the IP System tree shows, at
 // once. Screen 1 routed to Camera 2 on it: once the unit has its group, the scan's own switcher

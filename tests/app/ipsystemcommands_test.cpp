@@ -75,6 +75,7 @@ public:
   void SaveStatusLog() override {}
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
+  void NoteUserGroup(int, bool) override {}
 
   FakeDeviceHost owner;
   CSDevice* drawn = nullptr;

@@ -7,6 +7,7 @@
 #include "common/fakecontrollertcp.h"
 #include "common/fakehost.h"
 #include "core/keyindex.h"
+#include "core/texthelpers.h"
 #include "pagemodel/element.h"
 #include "pagemodel/page.h"
 #include "switcherpanel/switcherpanelhost.h"
@@ -109,14 +110,17 @@ public:
 };
 
 // The main window's services: a receiver table, the selections, the request ring (into the
-// stream; refusing as the real ring does for an empty or "0.0.0.0" address, or when full).
+// stream; refusing as the real ring does for an empty or "0.0.0.0" address, or when full). A
+// group change queued is on its way until the test answers it, as the engine's are until the
+// unit's answer: the receiver's group is then the one it carries.
 class FakeSwitcherPanelHost : public ISwitcherPanelHost {
 public:
   struct Receiver {
     QString address;
-    int groupId = 0;
-    int groupIdEdit = 0;
+    int groupId = 0;      // the unit's
+    int groupIdEdit = 0;  // the user's, which its Properties panel shows
     QString mac;  // the MAC the receiver carries; an output names it by it
+    int onItsWay = -1;  // the group of the last change queued and not yet answered; -1 none
   };
   explicit FakeSwitcherPanelHost(SendStream& stream) : m_stream(stream) {}
 
@@ -129,13 +133,21 @@ public:
     if (index < 0 || index >= IPReceiverCount() || !IsKnownMAC(key) ||
         MACAddressNumbers(receivers[static_cast<size_t>(index)].mac) != key)
       return false;
-    address = receivers[static_cast<size_t>(index)].address;
-    groupId = receivers[static_cast<size_t>(index)].groupId;
+    const Receiver& r = receivers[static_cast<size_t>(index)];
+    address = r.address;
+    groupId = r.onItsWay >= 0 ? r.onItsWay : r.groupId;
     return true;
   }
   void SetIPReceiverGroup(int index, int groupId) override {
+    receivers.at(static_cast<size_t>(index)).groupIdEdit = groupId;
+    noted.push_back(index);
+  }
+  // The unit's answer to its group changes: Done makes the last one's group its own.
+  void Answer(int index, bool done) {
     Receiver& r = receivers.at(static_cast<size_t>(index));
-    r.groupId = r.groupIdEdit = groupId;
+    if (done && r.onItsWay >= 0)
+      r.groupId = r.onItsWay;
+    r.onItsWay = -1;
   }
   int SelectedIPReceiver() const override { return selectedReceiver; }
   void SelectIPReceiver(int index) override { calls << QStringLiteral("select receiver %1").arg(index); }
@@ -150,6 +162,10 @@ public:
       return false;
     --ringFree;
     m_stream.Queue(address, command, v1, v2, target);
+    if (command == 5)
+      for (Receiver& r : receivers)
+        if (IsSameIPAddress(r.address, address) && target == QLatin1String("RX"))
+          r.onItsWay = v1.toInt();
     return true;
   }
 
@@ -168,6 +184,7 @@ public:
   void ShowWaitCursor(bool wait) override { calls << (wait ? "wait cursor" : "arrow cursor"); }
 
   std::vector<Receiver> receivers;
+  std::vector<int> noted;  // the receivers whose group the user set, for the close's question
   std::vector<CSDevice*> decoders;  // the found NV540 decoders
   bool previewRunning = false;
   int selectedReceiver = -1;

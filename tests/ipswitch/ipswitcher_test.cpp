@@ -371,8 +371,11 @@ TEST_F(SystemIdPassTest, KindFortyQueuesGroupIdsAndSelectsTheSelectedRecordAgain
   EXPECT_TRUE(is(e.QueuedAt(0), "127.0.0.21", "3", "TX"));  // last to first
   EXPECT_TRUE(is(e.QueuedAt(1), "127.0.0.20", "2", "TX"));
   EXPECT_TRUE(is(e.QueuedAt(2), "127.0.0.30", "1", "RX"));
+  // The user's until the units' Done.
   EXPECT_EQ(e.Transmitters[1].PendingGroupID, 3);
-  EXPECT_EQ(e.Receivers[0].GroupID, 1);
+  EXPECT_EQ(e.Transmitters[1].GroupID, 2);
+  EXPECT_EQ(e.Receivers[0].PendingGroupID, 1);
+  EXPECT_EQ(e.Receivers[0].GroupID, 5);
   EXPECT_EQ(host.reselected, QStringList({"TX 1"}));
   EXPECT_TRUE(link.calls.isEmpty());
 }

@@ -1,6 +1,7 @@
 // Binding switcher entries to the found units by MAC address, and the two switchers a scan
 // rebuilds from what it found.
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "ipswitch/ipswitcher.h"
 #include "ipswitchfakes.h"
 
@@ -25,7 +26,7 @@ protected:
     IPTransmitterInfo& r = host.engine.Transmitters[static_cast<size_t>(host.engine.TransmitterCount++)];
     r.IPAddress = QString::fromLatin1(ip);
     r.MACAddress = QString::fromLatin1(mac);
-    r.GroupID = group;
+    r.GroupID = r.PendingGroupID = group;  // as a read leaves it
     r.Name = QString::fromLatin1(name);
     return r;
   }
@@ -33,7 +34,7 @@ protected:
     IPReceiverInfo& r = host.engine.Receivers[static_cast<size_t>(host.engine.ReceiverCount++)];
     r.IPAddress = QString::fromLatin1(ip);
     r.MACAddress = QString::fromLatin1(mac);
-    r.GroupID = group;
+    r.GroupID = r.PendingGroupID = group;
     r.Name = QString::fromLatin1(name);
     return r;
   }
@@ -83,7 +84,8 @@ TEST_F(BindingTest, TwoReceiversWithOneMACTheLaterBindsBothMarked) {
   EXPECT_EQ(b.BindingState & 1, 1);
 }
 
-// Linked: the transmitter takes the input's id (one request), the entry its name and address.
+// Linked: the transmitter is sent the input's id (one request), the entry takes its name and
+// address. The id is the user's until the unit's Done (see the next test).
 TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
   for (const bool linked : {true, false}) {
     SCOPED_TRACE(linked);
@@ -102,7 +104,7 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
     EXPECT_EQ(outcome.refused, 0);
     if (linked) {
       EXPECT_EQ(Queued(), QStringList{"127.0.0.5 5 3 TX"});
-      EXPECT_EQ(t.GroupID, 3);
+      EXPECT_EQ(t.GroupID, 7);
       EXPECT_EQ(t.PendingGroupID, 3);
       EXPECT_EQ(host.reselected, QStringList{"TX 0"});
       EXPECT_EQ(sw.m_Inputs[2]->m_strName, "Podium");
@@ -118,13 +120,84 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
   // A unit the ring cannot address ("0.0.0.0") is counted as refused.
   host.engine.ResetRequestRing();
   host.engine.Transmitters[0].IPAddress = "0.0.0.0";
-  host.engine.Transmitters[0].GroupID = 7;
   sw.m_bLinked = 1;
   const CIPSwitcher::SyncOutcome refused = model.SyncIPSwitcher(sw);
   EXPECT_EQ(refused.queued, 0);
   EXPECT_EQ(refused.refused, 1);
   EXPECT_EQ(host.engine.Transmitters[0].GroupID, 7) << "the record shows a group that was never sent";
 }
+
+// The switcher's group reaches a unit as the unit's own Done says: queued, the group is the
+// user's (the record's pending copy, listed for the close's question) and the unit's copy stays.
+// A second Link or a panel's update while the change waits sends nothing; once the unit took
+// it nothing more goes; after "Failed", no answer or no reach the unit's copy is unchanged, the
+// group stays the user's, and the next Link sends it again. Inputs and outputs alike.
+struct GroupOutcome {
+  const char* what;
+  bool reachable;
+  int status;  // the unit's answer on its connection; -1 none
+  bool taken;
+};
+
+class GroupOutcomeTest : public BindingTest, public ::testing::WithParamInterface<GroupOutcome> {};
+
+TEST_P(GroupOutcomeTest, TheGroupIsTheUnitsOnlyOnItsDone) {
+  const GroupOutcome& o = GetParam();
+  Make(KIND_IP_SWITCHER, 1, 1);
+  sw.m_bLinked = 1;
+  sw.m_Inputs[0]->m_strMAC = "00:1C:91:00:00:02";
+  sw.m_Outputs[0]->m_strMAC = "00:1C:91:00:00:04";
+  sw.m_Outputs[0]->m_nId = 1;
+  IPTransmitterInfo& t = Tx("127.0.0.2", "00:1C:91:00:00:02", 7, "Camera");
+  IPReceiverInfo& r = Rx("127.0.0.4", "00:1C:91:00:00:04", 3, "Screen");
+  host.sockets.sendSucceeds = o.reachable;
+
+  const CIPSwitcher::SyncOutcome first = model.SyncIPSwitcher(sw);
+  EXPECT_EQ(first.queued, 2);
+  EXPECT_EQ(Queued(), (QStringList{"127.0.0.2 5 1 TX", "127.0.0.4 5 1 RX"}));
+  EXPECT_EQ(t.GroupID, 7) << "nothing is taken when it is queued";
+  EXPECT_EQ(r.GroupID, 3);
+  EXPECT_EQ(t.PendingGroupID, 1);
+  EXPECT_EQ(r.PendingGroupID, 1);
+  EXPECT_EQ(host.noted, (QStringList{"TX 0", "RX 0"}));
+
+  // Again while queued, then while sent and awaited: nothing more.
+  EXPECT_EQ(model.SyncIPSwitcher(sw).queued, 0);
+  model.RebuildIPInputs(sw, sw.m_Inputs[0].get());
+  for (int i = 0; i < 4 && host.engine.QueuedCount() > 0; ++i)
+    host.engine.OnCommandTimer();
+  ASSERT_EQ(host.engine.QueuedCount(), 0);
+  // Sent, it is awaited until its answer; a send that reached no unit is a failure already.
+  EXPECT_EQ(model.SyncIPSwitcher(sw).queued, o.reachable ? 0 : 2);
+  if (o.reachable)
+    EXPECT_EQ(host.sockets.sent.size(), 2u) << "each sent once";
+
+  if (o.status >= 0)
+    for (const uint32_t unit : {Address(127, 0, 0, 2), Address(127, 0, 0, 4)}) {
+      const auto p = ReplyPacket(unit, 6, {static_cast<uint8_t>(o.status)});
+      host.sockets.ring.Store(p.data(), p.size(), unit, 9001, Via::Connection);
+      host.engine.OnIPCommandData();
+    }
+  for (int i = 0; i <= CIPCommandEngine::kSetReplyWaitTicks; ++i)
+    host.engine.OnCommandTimer();
+  ASSERT_FALSE(host.engine.HasRequestsFor("127.0.0.2"));
+  ASSERT_FALSE(host.engine.HasRequestsFor("127.0.0.4"));
+  EXPECT_EQ(t.GroupID, o.taken ? 1 : 7);
+  EXPECT_EQ(r.GroupID, o.taken ? 1 : 3);
+  EXPECT_EQ(t.PendingGroupID, 1);
+  EXPECT_EQ(r.PendingGroupID, 1);
+  const CIPSwitcher::SyncOutcome again = model.SyncIPSwitcher(sw);
+  EXPECT_EQ(again.queued, o.taken ? 0 : 2);
+  EXPECT_EQ(Queued(), o.taken ? QStringList() : (QStringList{"127.0.0.2 5 1 TX", "127.0.0.4 5 1 RX"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, GroupOutcomeTest,
+                         ::testing::Values(GroupOutcome{"Done", true, 0, true}, GroupOutcome{"Failed", true, 1, false},
+                                           GroupOutcome{"NoAnswer", true, -1, false},
+                                           GroupOutcome{"NotReached", false, -1, false}),
+                         [](const ::testing::TestParamInfo<GroupOutcome>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // A full ring refuses a linked switcher's group change: the record keeps the group the unit
 // has, and the log says the change was not sent.
@@ -345,8 +418,11 @@ TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   site.m_Outputs[0]->m_nId = 2;
   model.SyncIPSwitcher(site);
 
+  // A read as the engine applies it: the unit's copy, and the user's where none is set.
+  const auto told = [](auto& record, int group) { TakeUnitValue(record.PendingGroupID, record.GroupID, group); };
   auto& rx = host.engine.Receivers;
-  rx[0].GroupID = rx[1].GroupID = 3;
+  told(rx[0], 3);
+  told(rx[1], 3);
   rx[0].GroupRead = true;  // read; rx[1] never answered
   EXPECT_EQ(model.TakeReportedGroups(true, {0, 1}), std::vector<int>{0}) << "the output whose route moved";
   EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 3);
@@ -354,19 +430,25 @@ TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   EXPECT_EQ(site.m_Outputs[0]->m_nId, 2) << "the configuration keeps its route";
   EXPECT_TRUE(model.TakeReportedGroups(true, {0}).empty()) << "nothing moved";
   EXPECT_TRUE(model.TakeReportedGroups(true, {-1, 2, 7}).empty()) << "no such record or entry";
+  // A route the user chose that the unit has not taken stays shown over what the unit tells.
+  rx[0].PendingGroupID = 5;
+  told(rx[0], 3);
+  EXPECT_EQ(model.TakeReportedGroups(true, {0}), std::vector<int>{0});
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 5);
 
   // An input that takes another group moves the routes of the outputs that carried its old
   // group or carry its new one, and only those.
-  host.engine.Transmitters[0].GroupID = 9;
-  host.engine.Transmitters[0].GroupRead = true;
+  IPTransmitterInfo& tx = host.engine.Transmitters[0];
+  told(tx, 9);
+  tx.GroupRead = true;
   EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{1});
   EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 9);
   EXPECT_EQ(site.m_Inputs[0]->m_nId, 1);
-  host.engine.Transmitters[0].GroupID = 3;
+  told(tx, 5);
   EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{0});
-  host.engine.Transmitters[0].GroupID = 11;
+  told(tx, 11);
   EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{0}) << "the output that carried its old group";
-  host.engine.Transmitters[0].GroupID = 12;
+  told(tx, 12);
   EXPECT_TRUE(model.TakeReportedGroups(false, {0}).empty()) << "no output carries either group";
   EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 12);
 }

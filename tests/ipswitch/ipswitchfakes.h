@@ -110,6 +110,9 @@ public:
   void RefreshProjectView() override { ++treeRebuilds; }
   void SelectSwitcherEntry(CSDevice&, IODeviceInfo* entry, bool) override { selectedEntry = entry; }
   void RefreshIPSystemTree() override { ++ipTreeRebuilds; }
+  void NoteUserGroup(int index, bool transmitter) override {
+    noted << QStringLiteral("%1 %2").arg(transmitter ? "TX" : "RX").arg(index);
+  }
 
   // An NV540 unit at 127.0.0.<host> port 23 that reported system id `sysid` for itself.
   CSDevice& AddUnit(bool decoder, int host, int sysid = 0) {
@@ -130,8 +133,10 @@ public:
   int colored = 0, filled = 0, treeRebuilds = 0, ipTreeRebuilds = 0;
   IODeviceInfo* selectedEntry = nullptr;
   FakeIPHost ipHost;  // the engine's window: its status lines
-  CIPCommandEngine engine{&ipHost, nullptr};
+  FakeIPSockets sockets;  // what the engine's ticks send, and the units' answers on their connections
+  CIPCommandEngine engine{&ipHost, &sockets};
   QStringList reselected;
+  QStringList noted;  // the records the window's record of unsent settings was told of
   CSDevice* selected = nullptr;
   std::set<const CSDevice*> alive;
   IControllerTcpLink* link = nullptr;

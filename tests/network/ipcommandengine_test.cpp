@@ -324,18 +324,21 @@ TEST_F(EngineTest, EachQueuedRecordKeepsItsOwnBytes) {
 }
 
 // A group set takes the record's group at the unit's own Done, as the set carried it: a group the
-// user typed since stays theirs, a Failed takes nothing, and only the unit the set went to takes it.
+// user typed since stays theirs, and so does one a later change on its way carries (a route back
+// to the group the unit had); a Failed takes nothing, and only the unit the set went to takes it.
 TEST_F(EngineTest, SetGroupIdTakesTheRecordAtTheUnitsDone) {
   struct Case {
     const char* what;
     int typedSince;  // the user's group after the send; -1 none
+    bool sentSince;  // that group queued after the send
     uint8_t status;
     int group, pending;
   };
   const Case cases[] = {
-      {"Done", -1, 0, 7, 7},
-      {"Done, another group typed since", 9, 0, 7, 9},
-      {"Failed", -1, 1, 3, 3},
+      {"Done", -1, false, 0, 7, 7},
+      {"Done, another group typed since", 9, false, 0, 7, 9},
+      {"Failed", -1, false, 1, 3, 3},
+      {"Done, the group the unit had sent since", 3, true, 0, 7, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,6 +353,8 @@ TEST_F(EngineTest, SetGroupIdTakesTheRecordAtTheUnitsDone) {
     EXPECT_EQ(t.GroupID, 3) << "nothing is taken at the send";
     if (c.typedSince >= 0)
       t.PendingGroupID = c.typedSince;
+    if (c.sentSince)
+      ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 5, QString::number(c.typedSince), {}, "TX"));
     Deliver(kUnitA, 6, {c.status});
     EXPECT_EQ(t.GroupID, c.group);
     EXPECT_EQ(t.PendingGroupID, c.pending);

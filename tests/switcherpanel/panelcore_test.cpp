@@ -326,14 +326,32 @@ protected:
   }
 };
 
-TEST_F(IPSwitcherRoute, ARouteMovesTheReceiversGroup) {
+// The route's group is sent and is the user's (shown, unsent) until the unit's Done; a press
+// while it is on its way sends nothing more. After the unit did not take it, a route back to
+// what the unit has sends nothing and drops it, and the route chosen again sends it again.
+TEST_F(IPSwitcherRoute, ARouteSendsTheReceiversGroupAndKeepsItTheUsersUntilDone) {
   host.selectedReceiver = 1;
+  const QString send = "queue 10.0.0.22 5 \"103\" \"\" RX";
   EXPECT_TRUE(d.RouteOutput(3, 2));
   EXPECT_EQ(d.m_Outputs[1]->m_nId, 103);
-  EXPECT_EQ(stream.entries, QStringList{"queue 10.0.0.22 5 \"103\" \"\" RX"});
-  EXPECT_EQ(host.receivers[1].groupId, 103);
+  EXPECT_EQ(stream.entries, QStringList{send});
+  EXPECT_EQ(host.receivers[1].groupId, 101) << "the unit's until its Done";
   EXPECT_EQ(host.receivers[1].groupIdEdit, 103);
+  EXPECT_EQ(host.noted, std::vector<int>{1});
   EXPECT_EQ(host.calls, QStringList{"select receiver 1"});
+  EXPECT_TRUE(d.RouteOutput(3, 2));
+  EXPECT_EQ(stream.entries, QStringList{send}) << "on its way";
+  host.Answer(1, false);  // "Failed", or no answer
+  EXPECT_EQ(host.receivers[1].groupIdEdit, 103) << "still the user's, unsent";
+  EXPECT_TRUE(d.RouteOutput(1, 2));
+  EXPECT_EQ(stream.entries, QStringList{send}) << "the unit has it";
+  EXPECT_EQ(host.receivers[1].groupIdEdit, 101);
+  EXPECT_TRUE(d.RouteOutput(3, 2));
+  EXPECT_EQ(stream.entries, (QStringList{send, send}));
+  host.Answer(1, true);
+  EXPECT_EQ(host.receivers[1].groupId, 103);
+  EXPECT_TRUE(d.RouteOutput(3, 2));
+  EXPECT_EQ(stream.entries, (QStringList{send, send})) << "the unit has it";
 }
 
 TEST_F(IPSwitcherRoute, NothingIsQueuedWhenTheReceiverNeedsNoChangeOrCannotTakeIt) {
@@ -422,16 +440,18 @@ TEST_F(IPSwitcherRoute, AnUnboundOutputChangesOnlyItsIdAndShowsAgainWhenSelected
   EXPECT_EQ(d.m_Outputs[0]->m_nId, 101);
 }
 
+// A refused request leaves the unit's group; the route stays the user's, unsent, and the press
+// says it was not queued.
 TEST_F(IPSwitcherRoute, ARefusedRequestLeavesTheReceiverAndThePressLogsIt) {
   // Receiver 2 has no address; the ring takes one request more.
   host.ringFree = 1;
   d.m_nSelectedOutput = 0;
   Press("ButtonInput_2");
   EXPECT_EQ(stream.entries, QStringList{"queue 10.0.0.21 5 \"102\" \"\" RX"});
-  EXPECT_EQ(host.receivers[0].groupId, 102);
-  EXPECT_EQ(host.receivers[1].groupId, 101) << "the ring was full";
-  EXPECT_EQ(host.receivers[1].groupIdEdit, 101);
-  EXPECT_EQ(host.receivers[2].groupId, 101) << "0.0.0.0 is refused";
+  for (const FakeSwitcherPanelHost::Receiver& r : host.receivers) {
+    EXPECT_EQ(r.groupId, 101) << r.address.toStdString();
+    EXPECT_EQ(r.groupIdEdit, 102) << r.address.toStdString();
+  }
   EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, 1 output(s) bound to no unit; 2 route request(s) "
                                   "not queued.\r\n"});
   for (int o = 0; o < 4; ++o)

@@ -71,6 +71,8 @@ public:
   virtual bool IsPreviewRunning() = 0;
   virtual void StartPreview() = 0;
   virtual void StopPreview() = 0;
+  // The record at `index` holds a route the user set that its unit does not have yet.
+  virtual void NoteUserGroup(int index, bool transmitter) = 0;
 };
 
 class CFrameCanvas : public ICanvasHost {

@@ -56,15 +56,16 @@ bool CFramePanelServices::GetIPReceiver(int index, const QString& mac, QString& 
   if (!IsKnownMAC(key) || MACAddressNumbers(r.MACAddress) != key)
     return false;
   address = r.IPAddress;
-  groupId = r.GroupID;
+  groupId = m_engine.GroupOnItsWay(r.IPAddress, false, r.GroupID);
   return true;
 }
 
 void CFramePanelServices::SetIPReceiverGroup(int index, int groupId) {
   if (index < 0 || index >= IPReceiverCount())
     return;
-  IPReceiverInfo& r = m_engine.Receivers[static_cast<size_t>(index)];
-  r.GroupID = r.PendingGroupID = groupId;
+  // The user's: the unit's copy is the engine's to change, on the unit's own Done.
+  m_engine.Receivers[static_cast<size_t>(index)].PendingGroupID = groupId;
+  m_host.NoteUserGroup(index, false);
 }
 
 int CFramePanelServices::SelectedIPReceiver() const { return m_engine.SelectedRx; }

@@ -71,6 +71,9 @@ public:
   virtual void SaveStatusLog() = 0;
   virtual void AddTimer(int kind, double seconds) = 0;
   virtual void KillTimerByKind(int kind) = 0;
+  // A record holds a group the user set that its unit does not have yet: the window's record of
+  // unsent settings lists it, so a command that drops units asks about it.
+  virtual void NoteUserGroup(int index, bool transmitter) = 0;
 };
 
 // The window's lists the IP system reads (the window owns them).
@@ -148,6 +151,7 @@ public:
   void RefreshProjectView() override { m_host.RefreshProjectView(); }
   void SelectSwitcherEntry(CSDevice& sw, IODeviceInfo* entry, bool input) override;
   void RefreshIPSystemTree() override;
+  void NoteUserGroup(int index, bool transmitter) override { m_host.NoteUserGroup(index, transmitter); }
 
   // IIPMatrixHost
   QWidget* DialogParent() override { return &m_window; }
