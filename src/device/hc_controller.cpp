@@ -116,7 +116,7 @@ void CControllerLink::DropQueue() {
 void CControllerLink::AbandonWait() {
   DropWaitRecord();
   if (!m_bReady)
-    m_bWaitAbandoned = 1;
+    m_bWaitEnded = 1;
   m_nOwedForm = kAnswerNone;  // no answer of the old link comes on the new one
 }
 
@@ -240,7 +240,8 @@ void CControllerLink::StartSession(int purpose) {
   if (!m_bReady) {
     // The session goes before the word's answer: that answer, should it still come, is late.
     DropWaitRecord();
-    m_nOwedForm = m_bReplyCame || m_bWaitAbandoned ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+    m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+    m_bWaitEnded = 1;
   }
   m_bReady = 1;
   CSDevice& d = *m_pDevice;
@@ -581,7 +582,9 @@ void CControllerLink::NoteMissedReply() {
   // An answer after the wait takes nothing of it (a prompt, an apply's carried values).
   DropWaitRecord();
   // With no reply at all, its answer may yet come while the next word waits for one alike.
-  m_nOwedForm = m_bReplyCame || m_bWaitAbandoned ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+  // A link that closed meanwhile owes nothing.
+  m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+  m_bWaitEnded = 1;
   SettleWriteWord(false);
   if (IsReadFollowed())
     ++m_nReadMissed;

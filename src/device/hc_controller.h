@@ -71,7 +71,7 @@ public:
     SettleWriteWord(true);
   }
   // The link stops waiting for the word in flight without its answer (the link closes): what
-  // that answer would have taken is dropped, and a reply before the next send answers nothing.
+  // that answer would have taken is dropped, and a reply before the next send takes nothing.
   void AbandonWait();
   void StartTimer(double seconds);
   void StopTimer();
@@ -190,7 +190,9 @@ public:
   AnswerForm m_nOwedForm = kAnswerNone;
   uint8_t m_bReplyCame = 0;  // a reply completed during the wait of the word in flight
   uint8_t m_bEchoSeen = 0;   // the word in flight's echo came
-  uint8_t m_bWaitAbandoned = 0;  // the word in flight's answer can no longer come (AbandonWait)
+  // The word in flight's wait ended without its answer (ran out, the link closed, a session
+  // went before it): a reply until the next send is late and takes nothing.
+  uint8_t m_bWaitEnded = 0;
   QString m_strSentLine;     // the line last sent, without its "\r": what its tagged answer repeats
 
 private:
@@ -245,8 +247,9 @@ private:
   // A name reply labelled for another port than the one asked (a reply that came after the
   // sender stopped waiting for it) is not the answer to the command in flight.
   bool IsLateNameReply(int code, int p, const QString& reply) const;
-  // A completed reply that answers no word awaited: none is, or it looks like the answer the
-  // word before still owes and does not show itself as the current word's. It takes nothing.
+  // A completed reply that answers no word awaited: the word's wait ended without it, or it
+  // looks like the answer the word before still owes and does not show itself as the current
+  // word's. It takes nothing.
   bool IsLateAnswer();
 
   PromptMatcher m_PromptMatcher;

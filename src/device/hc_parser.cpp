@@ -93,6 +93,18 @@ constexpr bool EveryPromptFitsAsBytes() {
 }
 static_assert(EveryPromptFitsAsBytes(), "a prompt the matcher cannot keep as bytes");
 
+// A frame that is some command's echo: its name, then nothing, its parameter or its arguments.
+// The word in flight's own echo is skipped where frames close; another's is no answer either.
+bool IsCommandEcho(const QString& frame) {
+  for (const CommandRow& row : kCommandTable) {
+    const QLatin1StringView name(row.name);
+    if (frame.startsWith(name, Qt::CaseInsensitive) &&
+        (frame.size() == name.size() || frame[name.size()] == u'<' || frame[name.size()] == u'['))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PromptCompletes(int linkKind, QStringView reply) { return PromptCompletesIn(linkKind, reply); }
@@ -203,7 +215,7 @@ void CControllerLink::ResetReception() {
   m_strSentLine.clear();
   m_bReplyCame = 0;
   m_bEchoSeen = 0;
-  m_bWaitAbandoned = 0;
+  m_bWaitEnded = 0;
 }
 
 qsizetype CControllerLink::ReplyLimit(ReceptionMode mode) {
@@ -443,19 +455,24 @@ bool CControllerLink::IsLateAnswer() {
       m_Reply.Clear();
     return true;
   };
-  if (m_bReady || m_bWaitAbandoned) {
-    // No word waits: the answer of one whose wait ran out or whose link closed, or of none.
+  if (m_bWaitEnded) {
+    // The word's answer after its wait: it is the late one, and takes nothing.
     m_nOwedForm = kAnswerNone;
     return drop();
   }
+  if (m_bReady)
+    return false;  // more of an answer already taken: handled as ever
   m_bReplyCame = 1;
   const AnswerForm owed = m_nOwedForm;
   bool alike = false;
   bool own = false;
   switch (mode) {
   case ReceptionMode::Framed: {
-    // A read's answer is any frame, but never an acknowledgement word.
+    // A read's answer is any frame, but never an acknowledgement word, nor the echo of the word
+    // whose answer is late.
     const QString text = FrameText();
+    if (owed != kAnswerNone && IsCommandEcho(text))
+      return drop();
     const char* owedWord = owed == kAnswerDONE ? "DONE" : owed == kAnswerDone ? "Done" : owed == kAnswerOKAY ? "OKAY" : nullptr;
     alike = owed == kAnswerFrame ? !AckWordOf(code) : owedWord && text == QLatin1String(owedWord);
     own = m_bEchoSeen;  // a unit answers in order: what follows this word's echo is its own

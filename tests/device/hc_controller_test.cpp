@@ -629,15 +629,21 @@ TEST(LateAnswers, AnApplyTakesOnlyWhatItsOwnWordsCarried) {
 // unit that echoes its frames shows whose answer is whose; one that does not, or a prompt,
 // does not, and the first such answer is taken for the late one.
 TEST(LateAnswers, ALateAnswerTakesNothingAndTheNextWordsOwnAnswerTakesIt) {
+  const auto mask = [](const CSDevice& d) { return d.m_Dev.m_strMask == "255.255.0.0"; };
   struct Case {
     const char* what;
     int late, next;
     bool echo;
+    const char *lateValue, *nextValue;  // a framed word's answer
     std::function<bool(const CSDevice&)> nextTaken;
   } cases[] = {
-      {"DONE, no echo", 18, 20, false, [](const CSDevice& d) { return d.m_Dev.m_strMask == "255.255.0.0"; }},
-      {"DONE after the echo", 18, 20, true, [](const CSDevice& d) { return d.m_Dev.m_strMask == "255.255.0.0"; }},
-      {"a tagged line", W(1, 115), W(1, 116), false, [](const CSDevice& d) { return d.m_Dev.m_aPortIOType[1] == 3; }},
+      {"DONE, no echo", 18, 20, false, "DONE", "DONE", mask},
+      {"DONE after the echo", 18, 20, true, "DONE", "DONE", mask},
+      {"a read, no echo", 13, 14, false, "001A2B3C4D5E", "C0A80114",
+       [](const CSDevice& d) { return d.m_Dev.m_strIP == "192.168.001.020"; }},
+      {"a read after the echo", 13, 14, true, "001A2B3C4D5E", "C0A80114",
+       [](const CSDevice& d) { return d.m_Dev.m_strIP == "192.168.001.020"; }},
+      {"a tagged line", W(1, 115), W(1, 116), false, "", "", [](const CSDevice& d) { return d.m_Dev.m_aPortIOType[1] == 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -651,13 +657,15 @@ TEST(LateAnswers, ALateAnswerTakesNothingAndTheNextWordsOwnAnswerTakesIt) {
     const QString late = r.SendNext();
     const QString next = r.SendNext();  // the first one's wait ran out
     ASSERT_FALSE(next.isEmpty());
-    const auto answer = [&](const QString& sent) {
-      return sent.startsWith(u'(') ? (c.echo ? UnitRig::Echo(sent) : std::string()) + "(DONE)" : UnitRig::Tagged(sent);
+    const auto answer = [&](const QString& sent, const char* value) {
+      if (!sent.startsWith(u'('))
+        return UnitRig::Tagged(sent);
+      return (c.echo ? UnitRig::Echo(sent) : std::string()) + "(" + value + ")";
     };
-    r.Feed(answer(late));
+    r.Feed(answer(late, c.lateValue));
     EXPECT_FALSE(c.nextTaken(r.device));
     EXPECT_TRUE(r.Awaiting(c.next & 0xFF));
-    r.Feed(answer(next));
+    r.Feed(answer(next, c.nextValue));
     EXPECT_TRUE(c.nextTaken(r.device));
     EXPECT_FALSE(r.Awaiting(c.next & 0xFF));
   }
