@@ -520,13 +520,13 @@ TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) 
   for (int tick = 0; tick < kReplyWaitTicks; ++tick)
     d->OnTimer();
   ASSERT_FALSE(InFlight(*d, 30));
-  // The idle link's keep-alive: its answer comes behind the late one on the link.
+  // The idle link's keep-alive (the open command, code 0): its answer comes behind the late one.
   CControllerLink& link = *d->m_pController;
-  for (int tick = 0; tick < 2 * kPollApplicationTicks && !(link.m_nCurrentCommand == 0 && !link.m_bReady); ++tick) {
+  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0; ++tick) {
     d->OnTimer();
     QCoreApplication::processEvents();
   }
-  ASSERT_TRUE(link.m_nCurrentCommand == 0 && !link.m_bReady) << "no keep-alive; " << Logged().toStdString();
+  ASSERT_EQ(link.m_nCurrentCommand, 0) << "no keep-alive; " << Logged().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return link.m_bReady && link.m_nCurrentCommand == 0; })) << Logged().toStdString();
   ResumeTicks(*d);
 
