@@ -401,7 +401,9 @@ public:
   void NoteWordSent(int code);
   // What the write words carried when they left. One word is answered at a time, so the last
   // word's values serve its answer; the NV540's address and AV network words have no answer of
-  // their own and keep theirs until SPCETIPB or SPAETIPB applies them.
+  // their own and keep theirs until SPCETIPB or SPAETIPB applies them, and only while that
+  // apply is awaited: a wait that ends without its answer drops them (DropCarried), so that a
+  // later apply takes only what its own words carried.
   struct SentValues {
     ControllerSettings settings;
     int systemId = 0, expInputs = 0, expOutputs = 0, expMode = 0;
@@ -413,6 +415,7 @@ public:
   static constexpr uint8_t kCarriedIP = 0x01, kCarriedAuxMode = 0x02, kCarriedAuxIP = 0x04, kCarriedAuxMask = 0x08,
                            kCarriedAuxGateway = 0x10;
   SentValues m_Sent;
+  void DropCarried() { m_Sent.carried = 0; }
   // ===== end of reply parser
   // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
   // WM_SERIAL_DATA's wParam: the port's place in the port list, from 1, so that the message

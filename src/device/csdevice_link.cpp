@@ -334,6 +334,9 @@ void CSDevice::CloseLink() {
     m_nSequenceMode = 0;
   }
   m_nSequenceMode = 0;
+  // No answer of this link is taken once it is closed.
+  if (m_pController)
+    m_pController->AbandonWait();
   if (tcp)
     tcp->ResetControllerLink();
 }

@@ -37,7 +37,11 @@ int MakeWord(int parameter, int code) {
 
 CControllerLink::CControllerLink(CSDevice* device, int linkKind) : m_pDevice(device), m_nLinkKind(linkKind) {}
 
-CControllerLink::~CControllerLink() = default;
+CControllerLink::~CControllerLink() {
+  // The link goes, and with it every wait: an answer on a new link takes nothing of this one's.
+  if (m_pDevice)
+    m_pDevice->DropCarried();
+}
 
 IDeviceHost* CControllerLink::MainFrame() const { return m_pDevice ? m_pDevice->m_pOwner : nullptr; }
 
@@ -106,6 +110,36 @@ std::vector<QByteArray> CControllerLink::QueuedUnitLines() const {
 void CControllerLink::DropQueue() {
   m_nTail = m_nHead;
   m_UnitLines.clear();
+  AbandonWait();
+}
+
+void CControllerLink::AbandonWait() {
+  DropWaitRecord();
+  if (!m_bReady)
+    m_bWaitEnded = 1;
+  m_nOwedForm = kAnswerNone;  // no answer of the old link comes on the new one
+}
+
+void CControllerLink::DropWaitRecord() {
+  m_LineTaken = nullptr;
+  if (m_pDevice)
+    m_pDevice->DropCarried();
+}
+
+CControllerLink::AnswerForm CControllerLink::AnswerFormOf(int code) {
+  if (const char* word = AckWordOf(code))
+    return word[1] == 'K' ? kAnswerOKAY : word[1] == 'O' ? kAnswerDONE : kAnswerDone;
+  // The open command's answers name the mode; GETRTC's 28 bytes have no form to tell.
+  if (code == 0 || code == 7)
+    return kAnswerNone;
+  switch (ReceptionModeOf(code)) {
+  case ReceptionMode::Prompt: return kAnswerPrompt;
+  case ReceptionMode::TaggedText:
+  case ReceptionMode::TaggedAck: return kAnswerTagged;
+  case ReceptionMode::Framed: return kAnswerFrame;
+  case ReceptionMode::Raw: break;
+  }
+  return kAnswerNone;
 }
 
 void CControllerLink::QueueWord(int word) { Push(word); }
@@ -203,6 +237,12 @@ bool CControllerLink::QueueLrmSet(int output) {
 void CControllerLink::StartSession(int purpose) {
   if (!m_pDevice)
     return;
+  if (!m_bReady) {
+    // The session goes before the word's answer: that answer, should it still come, is late.
+    DropWaitRecord();
+    m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+    m_bWaitEnded = 1;
+  }
   m_bReady = 1;
   CSDevice& d = *m_pDevice;
   if (d.m_nKind == KIND_HC4100 && purpose != kPurposeDownload && !InBootloader()) {
@@ -305,6 +345,9 @@ void CControllerLink::OnTick() {
   }
 
   if (!t || !t->IsLinkOpen()) {
+    // The word in flight's answer cannot come on a closed link.
+    if (!m_bReady)
+      AbandonWait();
     ++m_nLinkDownTicks;
     if (m_nLinkDownTicks > kLinkDownLimitTicks) {
       if (IsWriteFollowed())
@@ -433,6 +476,7 @@ void CControllerLink::SendNextWord() {
   ResetReception();
   if (command.text.startsWith(u'(') && command.text.endsWith(u')'))
     m_strSentFrame = command.text.mid(1, command.text.size() - 2).toUpper();
+  m_strSentLine = command.text.endsWith(u'\r') ? command.text.chopped(1) : command.text;
   if (t && t->SendCommand(command.text) > 0) {
     // Its answer takes what the text was made from, not what the fields hold by then.
     if (m_pDevice && code != kUnitLineWord)
@@ -535,7 +579,12 @@ QString CControllerLink::FollowedResultLine(const QString& what, const QString& 
 }
 
 void CControllerLink::NoteMissedReply() {
-  m_LineTaken = nullptr;  // a prompt after the wait answers nothing of it
+  // An answer after the wait takes nothing of it (a prompt, an apply's carried values).
+  DropWaitRecord();
+  // With no reply at all, its answer may yet come while the next word waits for one alike.
+  // A link that closed meanwhile owes nothing.
+  m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+  m_bWaitEnded = 1;
   SettleWriteWord(false);
   if (IsReadFollowed())
     ++m_nReadMissed;

@@ -67,8 +67,12 @@ public:
   // The reply parser calls this when it has accepted the reply to the command in flight.
   void MarkReplyAccepted() {
     m_bReady = 1;
+    m_nOwedForm = kAnswerNone;  // the unit answers in order: an earlier answer is not coming
     SettleWriteWord(true);
   }
+  // The link stops waiting for the word in flight without its answer (the link closes): what
+  // that answer would have taken is dropped, and a reply before the next send takes nothing.
+  void AbandonWait();
   void StartTimer(double seconds);
   void StopTimer();
 
@@ -174,6 +178,22 @@ public:
   uint8_t m_bReadFollowed = 0;
   int m_nReadSent = 0;
   int m_nReadMissed = 0;
+  // How an answer looks (AnswerFormOf): a late answer is only mistaken for a word's own when
+  // both look alike. "DONE" answers every Save word, a tagged text every SPB, SPAET and SPI
+  // line, the prompt every prompt-ended line: such an answer does not say which word it is for.
+  enum AnswerForm : uint8_t { kAnswerNone, kAnswerDONE, kAnswerDone, kAnswerOKAY, kAnswerFrame, kAnswerTagged, kAnswerPrompt };
+  static AnswerForm AnswerFormOf(int code);
+  // The form of the answer that the word before still owes: its wait ran out with no reply at
+  // all. The first reply of that form to the word in flight is then taken for the late one
+  // unless it shows itself as the word's own (its echo came first, or the tagged text is the
+  // line sent), and the word waits on for its own. kAnswerNone: nothing owed.
+  AnswerForm m_nOwedForm = kAnswerNone;
+  uint8_t m_bReplyCame = 0;  // a reply completed during the wait of the word in flight
+  uint8_t m_bEchoSeen = 0;   // the word in flight's echo came
+  // The word in flight's wait ended without its answer (ran out, the link closed, a session
+  // went before it): a reply until the next send is late and takes nothing.
+  uint8_t m_bWaitEnded = 0;
+  QString m_strSentLine;     // the line last sent, without its "\r": what its tagged answer repeats
 
 private:
   struct UnitLine {
@@ -203,6 +223,8 @@ private:
   void NoteLinkLost();
   // A word whose reply did not come in time.
   void NoteMissedReply();
+  // Nothing is taken for the word in flight from here on (its wait ended without its answer).
+  void DropWaitRecord();
   // "<what> of <model> "<name>" done: ..." or "... failed: ...", as the status log says it.
   QString FollowedResultLine(const QString& what, const QString& failure, int missed, int words) const;
 
@@ -225,6 +247,10 @@ private:
   // A name reply labelled for another port than the one asked (a reply that came after the
   // sender stopped waiting for it) is not the answer to the command in flight.
   bool IsLateNameReply(int code, int p, const QString& reply) const;
+  // A completed reply that answers no word awaited: the word's wait ended without it, or it
+  // looks like the answer the word before still owes and does not show itself as the current
+  // word's. It takes nothing.
+  bool IsLateAnswer();
 
   PromptMatcher m_PromptMatcher;
   // The lines of the queued unit-line words, in their order; what the one in flight does once

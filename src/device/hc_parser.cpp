@@ -93,6 +93,18 @@ constexpr bool EveryPromptFitsAsBytes() {
 }
 static_assert(EveryPromptFitsAsBytes(), "a prompt the matcher cannot keep as bytes");
 
+// A frame that is some command's echo: its name, then nothing, its parameter or its arguments.
+// The word in flight's own echo is skipped where frames close; another's is no answer either.
+bool IsCommandEcho(const QString& frame) {
+  for (const CommandRow& row : kCommandTable) {
+    const QLatin1StringView name(row.name);
+    if (frame.startsWith(name, Qt::CaseInsensitive) &&
+        (frame.size() == name.size() || frame[name.size()] == u'<' || frame[name.size()] == u'['))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PromptCompletes(int linkKind, QStringView reply) { return PromptCompletesIn(linkKind, reply); }
@@ -200,6 +212,10 @@ void CControllerLink::ResetReception() {
   m_nFrameLength = 0;
   m_Reply.Clear();
   m_strSentFrame.clear();
+  m_strSentLine.clear();
+  m_bReplyCame = 0;
+  m_bEchoSeen = 0;
+  m_bWaitEnded = 0;
 }
 
 qsizetype CControllerLink::ReplyLimit(ReceptionMode mode) {
@@ -262,8 +278,10 @@ void CControllerLink::CloseFrame() {
   const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
   // The device's echo of the command: its bare name, or the whole text sent. A read
   // with a parameter is echoed whole, and that echo is not its answer.
-  if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
+  if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame)) {
     m_bReplyComplete = 0;
+    m_bEchoSeen = 1;
+  }
   m_nFrameState = 0;
   m_nFrameLength = 0;
 }
@@ -287,7 +305,11 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
     AppendReplyChar(c, mode);
     if (c == '>' && m_Reply.EndsWith(kTagClose)) {
       m_bReplyComplete = 1;
-      m_Reply.Clear();
+      // While an answer is owed, the text tells whose this one is; else nothing is kept.
+      if (m_nOwedForm == kAnswerTagged)
+        KeepTaggedText();
+      else
+        m_Reply.Clear();
     }
     break;
   case ReceptionMode::Raw:
@@ -356,6 +378,7 @@ void CControllerLink::AcceptAcknowledgement(int code, int parameter, const char*
   // The confirmed setting is taken before the write's result line: a renamed unit is named
   // by its new name there.
   m_bReady = 1;
+  m_nOwedForm = kAnswerNone;
   if (m_pDevice)
     m_pDevice->OnDownloadStep(code, parameter);
   SettleWriteWord(true);
@@ -424,10 +447,69 @@ bool CControllerLink::IsLateNameReply(int code, int p, const QString& reply) con
   return reply.startsWith(u"Input ") || reply.startsWith(u"Output ") || reply.startsWith(u"Name of Output ");
 }
 
+bool CControllerLink::IsLateAnswer() {
+  const int code = m_nCurrentCommand;
+  const ReceptionMode mode = ReceptionModeOf(code);
+  const auto drop = [&] {
+    if (mode != ReceptionMode::Framed && mode != ReceptionMode::Raw)
+      m_Reply.Clear();
+    return true;
+  };
+  if (m_bWaitEnded) {
+    // The word's answer after its wait: it is the late one, and takes nothing.
+    m_nOwedForm = kAnswerNone;
+    return drop();
+  }
+  if (m_bReady)
+    return false;  // more of an answer already taken: handled as ever
+  m_bReplyCame = 1;
+  const AnswerForm owed = m_nOwedForm;
+  bool alike = false;
+  bool own = false;
+  switch (mode) {
+  case ReceptionMode::Framed: {
+    // A read's answer is any frame, but never an acknowledgement word, nor the echo of the word
+    // whose answer is late.
+    const QString text = FrameText();
+    if (owed != kAnswerNone && IsCommandEcho(text))
+      return drop();
+    const char* owedWord = owed == kAnswerDONE ? "DONE" : owed == kAnswerDone ? "Done" : owed == kAnswerOKAY ? "OKAY" : nullptr;
+    alike = owed == kAnswerFrame ? !AckWordOf(code) : owedWord && text == QLatin1String(owedWord);
+    own = m_bEchoSeen;  // a unit answers in order: what follows this word's echo is its own
+    break;
+  }
+  case ReceptionMode::TaggedAck:
+    alike = owed == kAnswerTagged;
+    own = alike && m_Reply.Text() == m_strSentLine;
+    if (!alike || own)
+      m_Reply.Clear();
+    break;
+  case ReceptionMode::TaggedText:
+    alike = owed == kAnswerTagged;
+    // A name read's answer carries its port's label.
+    own = alike && code >= 96 && code <= 99 && m_pDevice && !IsLateNameReply(code, m_nParameter, m_Reply.Text()) &&
+          (m_Reply.Text().startsWith(u"Input ") || m_Reply.Text().startsWith(u"Output ") ||
+           m_Reply.Text().startsWith(u"Name of Output "));
+    break;
+  case ReceptionMode::Prompt:
+    alike = owed == kAnswerPrompt;  // a prompt names no line
+    break;
+  case ReceptionMode::Raw:
+    break;
+  }
+  if (!alike || own)
+    return false;  // what the word's answer takes ends what is owed
+  // Taken for the late answer; the word waits on for its own, which is then taken.
+  m_nOwedForm = kAnswerNone;
+  return drop();
+}
+
 void CControllerLink::DispatchReply() {
   const int code = m_nCurrentCommand;
   const int p = m_nParameter;
   CSDevice* d = m_pDevice;
+  if (IsLateAnswer())
+    return;
 
   if (const char* word = AckWordOf(code)) {
     AcceptAcknowledgement(code, p, word);

@@ -39,6 +39,7 @@
 #include "ui/coloredit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -384,7 +385,7 @@ const NV540Row kNV540Rows[] = {
      [](const CSDevice& d) { return QString::number(d.m_OwnEntry.m_aStream[SV_AV]); }, IsSameNumber},
 };
 
-class SentNV540Values : public ::testing::TestWithParam<NV540Row>, protected QuestionAnswers {
+class NV540Decoder : public ::testing::Test, protected QuestionAnswers {
 protected:
   void SetUp() override {
     ASSERT_TRUE(EnterPrivateNetNamespace());
@@ -459,6 +460,8 @@ protected:
   CTaskNV540Properties* panel = nullptr;
 };
 
+class SentNV540Values : public NV540Decoder, public ::testing::WithParamInterface<NV540Row> {};
+
 TEST_P(SentNV540Values, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsIt) {
   const NV540Row& row = GetParam();
   frame->Selection().SelectDevice(d, true);
@@ -499,5 +502,46 @@ TEST_P(SentNV540Values, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsI
 
 INSTANTIATE_TEST_SUITE_P(Writes, SentNV540Values, ::testing::ValuesIn(kNV540Rows),
                          [](const ::testing::TestParamInfo<NV540Row>& info) { return std::string(info.param.name); });
+
+
+// SPAETIPB answered after its wait ran out (the unit's answer held in the link until the loop
+// turns, the ticks stepped here): the answer takes nothing, the AV network address stays the
+// user's, shown and unsent, and Exit asks; Yes sends it again and the unit's answer takes it.
+TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) {
+  frame->SelectDevice(d, true);
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Logged().toStdString();
+  const QString unitHas = d->m_strAuxIPDev;
+  QWidget* address = panel->VideoEdit(CTaskNV540Properties::VIDEO_IP);
+  SetTo(address, QStringLiteral("10.0.0.15"));
+  if (HasFatalFailure())
+    return;
+  panel->UpdateButtons()->Item<QPushButton>(CUpdateTaskPanelDlg::IDC_UPDATE)->click();
+  ASSERT_TRUE(StepUntilSent(*d, 30)) << Logged().toStdString();
+  for (int tick = 0; tick < kReplyWaitTicks; ++tick)
+    d->OnTimer();
+  ASSERT_FALSE(InFlight(*d, 30));
+  // The idle link's keep-alive (the open command, code 0): its answer comes behind the late one.
+  CControllerLink& link = *d->m_pController;
+  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0; ++tick) {
+    d->OnTimer();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(link.m_nCurrentCommand, 0) << "no keep-alive; " << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return link.m_bReady && link.m_nCurrentCommand == 0; })) << Logged().toStdString();
+  ResumeTicks(*d);
+
+  EXPECT_EQ(d->m_strAuxIPDev, unitHas);
+  EXPECT_TRUE(IsSameIPAddress(ShownBy(panel->VideoEdit(CTaskNV540Properties::VIDEO_IP)), QStringLiteral("10.0.0.15")));
+  EXPECT_TRUE(Unsent());
+  EXPECT_TRUE(Logged().contains(QStringLiteral("Update of QX-NV540DEC \"Wall Dec\" failed: no reply to 1 of")))
+      << Logged().toStdString();
+
+  answers = {"Yes"};
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Logged().toStdString();
+  EXPECT_TRUE(IsSameIPAddress(Held("aux.ip"), QStringLiteral("10.0.0.15"))) << Held("aux.ip").toStdString();
+  EXPECT_TRUE(IsSameIPAddress(d->m_strAuxIPDev, QStringLiteral("10.0.0.15"))) << d->m_strAuxIPDev.toStdString();
+}
 
 }  // namespace

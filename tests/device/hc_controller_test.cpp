@@ -1,6 +1,7 @@
 #include "common/fakehost.h"
 #include "common/faketransport.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
 #include "device/hc_controller.h"
 
 #include <gtest/gtest.h>
@@ -541,6 +542,173 @@ TEST(Sender, KeepAliveSessionOfAnHC4100EndToEnd) {
   r.link().MarkReplyAccepted();
   r.link().OnTick();
   EXPECT_EQ(r.transport.sent, (QStringList{"SEQFFFFFFFFFFFFF\r", "STA\r"}));
+}
+
+// --- answers after a word's wait, and what an apply takes
+
+// An NV540 decoder on the network whose answers the test gives, as the unit would send them.
+struct UnitRig : Rig {
+  UnitRig() : Rig(KIND_NV540DEC) {
+    device.m_nLinkType = 1;
+    device.m_Dev.m_strIP = "127.0.0.6";
+    device.m_Dev.m_strMask = "255.0.0.0";
+    device.m_Edit = device.m_Dev;
+  }
+  void Feed(const std::string& bytes) {
+    link().OnReceiveBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  // Ticks until a word goes out; its text.
+  QString SendNext() {
+    const qsizetype before = transport.sent.size();
+    for (int i = 0; i < 2 * kReplyWaitTicks && transport.sent.size() == before; ++i)
+      link().OnTick();
+    return transport.sent.size() == before ? QString() : transport.sent.back();
+  }
+  // The unit's answers: a framed word's echo, a line repeated between the tags.
+  static std::string Echo(const QString& sent) { return sent.toStdString(); }
+  static std::string Tagged(const QString& sent) {
+    return "<user>" + sent.chopped(sent.endsWith(u'\r') ? 1 : 0).toStdString() + "</user>";
+  }
+  bool Awaiting(int code) const { return device.m_pController->m_nCurrentCommand == code && !device.m_pController->m_bReady; }
+};
+
+// SPCETIPA's address is the unit's only at SPCETIPB's answer, and only while that answer is
+// awaited: however the wait ends, a later apply whose words do not carry the address (the user
+// typed back what the unit has, and changed its mask) takes none.
+TEST(LateAnswers, AnApplyTakesOnlyWhatItsOwnWordsCarried) {
+  struct Case {
+    const char* how;
+    std::function<void(UnitRig&)> endWait;
+  } cases[] = {
+      {"its wait runs out", [](UnitRig& r) { r.Ticks(kReplyWaitTicks); }},
+      {"the link closes",
+       [](UnitRig& r) {
+         r.transport.linkOpen = false;
+         r.Ticks(1);
+         r.transport.linkOpen = true;
+       }},
+      {"the user's Read", [](UnitRig& r) { r.link().StartFollowedRead(); }},
+      {"the link goes", [](UnitRig& r) { r.device.m_pController = std::make_unique<CControllerLink>(&r.device, KIND_NV540DEC); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    UnitRig r;
+    r.device.m_Edit.m_strIP = "127.0.0.7";
+    r.link().QueueWord(24);
+    r.link().QueueWord(25);
+    const QString address = r.SendNext();
+    ASSERT_TRUE(address.startsWith("SPCETIPA"));
+    r.Feed(UnitRig::Tagged(address));
+    ASSERT_EQ(r.SendNext(), "SPCETIPB\r");
+    c.endWait(r);
+    // An answer now answers no word awaited.
+    r.Feed(UnitRig::Tagged("SPCETIPB\r"));
+    EXPECT_EQ(r.device.m_Dev.m_strIP, "127.0.0.6");
+    EXPECT_EQ(r.host.tcp.resets, 0) << "no restart";
+
+    // The next apply: the session a case started is left out.
+    r.link().m_nTail = r.link().m_nHead;
+    r.link().m_bReady = 1;
+    r.device.m_Edit.m_strIP = "127.0.0.6";
+    r.device.m_Edit.m_strMask = "255.255.0.0";
+    r.link().QueueWord(20);
+    r.link().QueueWord(25);
+    const QString mask = r.SendNext();
+    ASSERT_TRUE(mask.startsWith("(SaveSM")) << mask.toStdString();
+    r.Feed(UnitRig::Echo(mask) + "(DONE)");
+    ASSERT_EQ(r.SendNext(), "SPCETIPB\r");
+    r.Feed(UnitRig::Tagged("SPCETIPB\r"));
+    EXPECT_EQ(r.host.tcp.resets, 1) << "the apply's answer restarts the unit's network";
+    EXPECT_EQ(r.device.m_Dev.m_strMask, "255.255.0.0");
+    EXPECT_EQ(r.device.m_Dev.m_strIP, "127.0.0.6");
+  }
+}
+
+// A word's answer after its wait ran out, while the next word with an answer alike waits: it
+// takes nothing and leaves that word waiting; the next word's own answer takes its value. A
+// unit that echoes its frames shows whose answer is whose; one that does not, or a prompt,
+// does not, and the first such answer is taken for the late one.
+TEST(LateAnswers, ALateAnswerTakesNothingAndTheNextWordsOwnAnswerTakesIt) {
+  const auto mask = [](const CSDevice& d) { return d.m_Dev.m_strMask == "255.255.0.0"; };
+  struct Case {
+    const char* what;
+    int late, next;
+    bool echo;
+    const char *lateValue, *nextValue;  // a framed word's answer
+    std::function<bool(const CSDevice&)> nextTaken;
+  } cases[] = {
+      {"DONE, no echo", 18, 20, false, "DONE", "DONE", mask},
+      {"DONE after the echo", 18, 20, true, "DONE", "DONE", mask},
+      {"a read, no echo", 13, 14, false, "001A2B3C4D5E", "C0A80114",
+       [](const CSDevice& d) { return d.m_Dev.m_strIP == "192.168.001.020"; }},
+      {"a read after the echo", 13, 14, true, "001A2B3C4D5E", "C0A80114",
+       [](const CSDevice& d) { return d.m_Dev.m_strIP == "192.168.001.020"; }},
+      {"a tagged line", W(1, 115), W(1, 116), false, "", "", [](const CSDevice& d) { return d.m_Dev.m_aPortIOType[1] == 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitRig r;
+    r.device.m_Edit.m_strMAC = "00:1A:2B:00:10:07";
+    r.device.m_Edit.m_strMask = "255.255.0.0";
+    r.device.m_Edit.m_aPortControlMode[1] = 2;
+    r.device.m_Edit.m_aPortIOType[1] = 3;
+    r.link().QueueWord(c.late);
+    r.link().QueueWord(c.next);
+    const QString late = r.SendNext();
+    const QString next = r.SendNext();  // the first one's wait ran out
+    ASSERT_FALSE(next.isEmpty());
+    const auto answer = [&](const QString& sent, const char* value) {
+      if (!sent.startsWith(u'('))
+        return UnitRig::Tagged(sent);
+      return (c.echo ? UnitRig::Echo(sent) : std::string()) + "(" + value + ")";
+    };
+    r.Feed(answer(late, c.lateValue));
+    EXPECT_FALSE(c.nextTaken(r.device));
+    EXPECT_TRUE(r.Awaiting(c.next & 0xFF));
+    r.Feed(answer(next, c.nextValue));
+    EXPECT_TRUE(c.nextTaken(r.device));
+    EXPECT_FALSE(r.Awaiting(c.next & 0xFF));
+  }
+}
+
+TEST(LateAnswers, ALatePromptIsNotTheNextLinesAnswer) {
+  UnitRig r;
+  std::vector<int> taken;
+  r.link().QueueUnitLine("SPD0006AV30\r", [&] { taken.push_back(1); });
+  r.link().QueueUnitLine("SPD0006AB40\r", [&] { taken.push_back(2); });
+  r.SendNext();
+  r.SendNext();
+  r.Feed("\r\nQX-NV540>");
+  EXPECT_TRUE(taken.empty());
+  r.Feed("\r\nQX-NV540>");
+  EXPECT_EQ(taken, std::vector<int>{2});
+}
+
+// A word that never answers: the next word's own answer, when nothing shows whose it is, is
+// taken for the late one, so that word is not counted taken (its value stays the user's); the
+// word after it is answered as ever. With its echo first, the next word's answer is its own.
+TEST(LateAnswers, AfterAWordThatNeverAnswersOnlyOneAnswerIsInDoubt) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo ? "echo" : "no echo");
+    UnitRig r;
+    r.device.m_Edit.m_strMAC = "00:1A:2B:00:10:07";
+    r.device.m_Edit.m_strMask = "255.255.0.0";
+    r.device.m_Edit.m_strGateway = "127.0.0.1";
+    r.link().BeginWrite("Update");
+    for (const int code : {18, 20, 21})
+      r.link().QueueWord(code);
+    r.link().EndWrite();
+    r.SendNext();  // SaveMC: no answer
+    const QString mask = r.SendNext();
+    r.Feed((echo ? UnitRig::Echo(mask) : std::string()) + "(DONE)");
+    EXPECT_EQ(r.device.m_Dev.m_strMask, echo ? "255.255.0.0" : "255.0.0.0");
+    const QString gateway = r.SendNext();
+    ASSERT_TRUE(gateway.startsWith("(SaveDG")) << gateway.toStdString();
+    r.Feed((echo ? UnitRig::Echo(gateway) : std::string()) + "(DONE)");
+    EXPECT_EQ(r.device.m_Dev.m_strGateway, "127.0.0.1");
+    EXPECT_FALSE(r.link().IsWriteFollowed());
+    EXPECT_FALSE(r.link().LastWriteTaken());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/hc_commands.h"
 #include "device/hc_controller.h"
 #include "device/replyparser.h"
 #include "device/replytestutil.h"
@@ -35,11 +36,15 @@ struct Rig {
   CControllerLink& link() { return *device.m_pController; }
   // A command in flight, as the sender leaves it.
   // As the link sends a word: the device notes what the word carries, which its answer takes.
+  // Its whole framed text is its echo, as the link keeps it.
   void Awaiting(int code, int parameter = 0) {
     device.NoteWordSent(code);
     link().m_nCurrentCommand = code;
     link().m_nParameter = parameter;
     link().m_bReady = 0;
+    const QString text = BuildCommandText(code, parameter, device, link().m_nLinkKind).text;
+    if (text.startsWith(u'(') && text.endsWith(u')'))
+      link().m_strSentFrame = text.mid(1, text.size() - 2).toUpper();
   }
   // The bytes in one hand-over, as the link's drain passes what it holds.
   void Feed(const std::string& bytes) {

@@ -68,6 +68,8 @@ TEST_F(NetRestart, WaitsByKindAndCodeThenReconnectsToTheNewAddress) {
     d.m_nAuxNetModeDev = 0;
     d.m_nAuxNetMode = 1;
     d.m_strAuxIP = "10.0.0.9";
+    // The link that sends the words: the record is its words' and goes with it.
+    Network(c.kind);
     d.m_Sent = CSDevice::SentValues();
     if (c.code != 23)
       d.NoteWordSent(24);
@@ -75,7 +77,6 @@ TEST_F(NetRestart, WaitsByKindAndCodeThenReconnectsToTheNewAddress) {
       d.NoteWordSent(26);
       d.NoteWordSent(27);
     }
-    Network(c.kind);
     EXPECT_EQ(d.OnDownloadStep(c.code, 0), 0);
     EXPECT_EQ(host.tcp.resets, 1);
     EXPECT_EQ(d.m_Dev.m_strIP, "127.0.0.3");
