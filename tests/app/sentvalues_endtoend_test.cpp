@@ -508,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, SentNV540Values, ::testing::ValuesIn(kNV540Rows
 // turns, the ticks stepped here): the answer takes nothing, the AV network address stays the
 // user's, shown and unsent, and Exit asks; Yes sends it again and the unit's answer takes it.
 TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) {
-  frame->SelectDevice(d, true);
+  frame->Selection().SelectDevice(d, true);
   ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Logged().toStdString();
   const QString unitHas = d->m_strAuxIPDev;
   QWidget* address = panel->VideoEdit(CTaskNV540Properties::VIDEO_IP);
