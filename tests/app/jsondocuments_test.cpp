@@ -102,18 +102,23 @@ TEST_F(JsonDocuments, AnElementLibraryOfRealSizeLoadsAndSavesTheSameBytes) {
 // within the limits and reads back to the same bytes; a page of it loads and saves the same bytes
 // through the page model. (The library itself draws a preview of every page on load, a second
 // each under the sanitizers, so its own load is measured in bench/jsondoc.sh and not here.)
-// About 20 s on a busy machine: 8 MB of page text is written, parsed and compared under the
-// sanitizers; smaller libraries would not reach the sizes that the old limit refused.
-TEST(JsonPageRoundTrips, PageLibrariesOfEightAndThirtyTwoPagesReadBack) {
-  for (int pages : {8, 32}) {
-    SCOPED_TRACE(pages);
-    const std::string text = LibraryText("page", Pages(pages)).toStdString();
-    EXPECT_GT(text.size(), size_t(pages) * 190000);
-    EXPECT_EQ(JsonRefusal(text, qxms::kMaxDocumentFileBytes), "");
-    Json::Value read;
-    ASSERT_EQ(ReadJsonText(text, read), JsonRead::Read);
-    EXPECT_EQ(WriteStyledJson(read), text);
-  }
+// Each size is a case of its own, so each has the hang guard to itself: 8 MB of page text is
+// written, parsed and compared under the sanitizers, about 6 s alone and ten times that on a
+// busy machine; smaller libraries would not reach the sizes that the old limit refused.
+void RoundTripPageLibrary(int pages) {
+  const std::string text = LibraryText("page", Pages(pages)).toStdString();
+  EXPECT_GT(text.size(), size_t(pages) * 190000);
+  EXPECT_EQ(JsonRefusal(text, qxms::kMaxDocumentFileBytes), "");
+  Json::Value read;
+  ASSERT_EQ(ReadJsonText(text, read), JsonRead::Read);
+  EXPECT_EQ(WriteStyledJson(read), text);
+}
+
+TEST(JsonPageRoundTrips, APageLibraryOfEightPagesReadsBack) { RoundTripPageLibrary(8); }
+
+TEST(JsonPageRoundTrips, APageLibraryOfThirtyTwoPagesReadsBack) { RoundTripPageLibrary(32); }
+
+TEST(JsonPageRoundTrips, APageLoadsAndSavesTheSameBytesThroughThePageModel) {
   const auto throughPage = [](const std::string& text) {
     Json::Value read;
     EXPECT_EQ(ReadJsonText(text, read), JsonRead::Read);
