@@ -12,7 +12,6 @@
 #include "app/keys/designerkeys.h"
 #include "app/settings/framesettings.h"
 #include "app/log/framelog.h"
-#include "app/netidentity.h"
 #include "app/overip/overipring.h"
 #include "app/panes/framepanes.h"
 #include "app/project/frameproject.h"
@@ -21,18 +20,10 @@
 #include "app/selection/selectionrouting.h"
 #include "app/view/viewcommands.h"
 #include "core/undorecord.h"
-#include "network/discovery.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
-#include "network/networktrees.h"
-#include "network/udpserver.h"
-#include "platform/turnwait.h"
-#include "ui/dialogowner.h"
 #include "ui/ribbonbar.h"
-#include "ui/shortcuttable.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include "project/deviceproject.h"

@@ -30,6 +30,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
