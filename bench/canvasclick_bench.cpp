@@ -15,6 +15,8 @@
 
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/panes/framepanes.h"
 #include "device/csdevice.h"
 #include "platform/folders.h"
 #include "project/childview.h"

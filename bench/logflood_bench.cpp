@@ -21,6 +21,10 @@
 // Run it on a screen (bench/logflood.sh: Xvfb, a fresh network namespace). No public tool does
 // this job: the reference is the program before the change, run beside it.
 #include "app/mainfrm.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "network/ipcommandengine.h"
 #include "app/qxtool.h"
 #include "app/statusview.h"
 #include "benchwindow.h"

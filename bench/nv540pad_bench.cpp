@@ -11,6 +11,9 @@
 #include "common/loopbacknetwork.h"
 
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "device/csdevice.h"
 #include "platform/folders.h"
 #include "project/childview.h"

@@ -37,6 +37,7 @@
 #include "network/socketserver.h"
 #include "network/udpserver.h"
 #include "platform/heaptuning.h"
+#include "app/devices/devicelinks.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -9,6 +9,7 @@
 // configurations.
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/panes/framepanes.h"
 #include "app/qxtool.h"
 #include "benchwindow.h"
 

@@ -6,6 +6,7 @@
 //
 //   tgaconvert_bench [runs]        (default 5, at least 5)
 #include "app/mainfrm.h"
+#include "app/devtools/devtools.h"
 #include "benchstats.h"
 
 #include "../tests/common/loopbacknetwork.h"

@@ -14,6 +14,9 @@
 #include "common/loopbacknetwork.h"
 
 #include "app/mainfrm.h"
+#include "app/devices/devicelinks.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
 #include "network/networkscan.h"
 #include "platform/folders.h"
 

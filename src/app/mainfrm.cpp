@@ -1,6 +1,30 @@
 #include "app/mainfrm.h"
 #include "app/sendbeforedrop.h"
+#include "app/canvas/framecanvas.h"
+#include "app/customize/commandbarcustomize.h"
+#include "app/designer/designer.h"
+#include "app/devices/devicelinks.h"
+#include "app/devtools/devtools.h"
+#include "app/docking/framedocking.h"
+#include "app/firmware/firmwaredelivery.h"
+#include "app/inputactivity.h"
+#include "app/ipsystem/ipsystemcommands.h"
+#include "app/keys/designerkeys.h"
+#include "app/settings/framesettings.h"
+#include "app/log/framelog.h"
+#include "app/overip/overipring.h"
+#include "app/panes/framepanes.h"
+#include "app/project/frameproject.h"
+#include "app/ribbon/framebars.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
+#include "app/view/viewcommands.h"
+#include "core/undorecord.h"
+#include "network/ipcommandengine.h"
+#include "network/networkscan.h"
+#include "ui/ribbonbar.h"
 
+#include <QStringList>
 #include <QTimer>
 #include "project/deviceproject.h"
 
@@ -254,6 +278,30 @@ CMainFrame::~CMainFrame() {
   m_pLog->AttachStatusView(nullptr);
   m_pLog->SetMessagePane(nullptr);
 }
+
+static_assert(CMainFrame::kCustomizeCommand == CCommandBarCustomize::kCustomizeCommand);
+
+QString CMainFrame::FormatTimeStamp() { return m_pLog->FormatTimeStamp(); }
+void CMainFrame::AddStatusLine(const QString& text) { m_pLog->AddStatusLine(text); }
+void CMainFrame::WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                                 const char* noun, const std::function<QString()>& line) {
+  m_pLog->WriteSourceLine(kind, sender, label, noun, line);
+}
+void CMainFrame::AddStatusLineTimed(const QString& text) { m_pLog->AddStatusLineTimed(text); }
+bool CMainFrame::SaveStatusLog() { return m_pLog->SaveStatusLog(); }
+CChildView* CMainFrame::View() const { return m_pCanvas->View(); }
+CRibbonBar* CMainFrame::RibbonBar() const { return m_pBars->RibbonBar(); }
+void CMainFrame::InvalidateCanvas() { m_pCanvas->InvalidateCanvas(); }
+CIPCommandEngine& CMainFrame::IPEngine() { return m_pOverIP->Engine(); }
+void CMainFrame::RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
+void CMainFrame::TakeReportedGroups(bool receivers, const std::vector<int>& records) {
+  m_pIPSystem->TakeReportedGroups(receivers, records);
+}
+int CMainFrame::EncoderCount() { return m_pOverIP->EncoderCount(); }
+CSDevice* CMainFrame::EncoderAt(int index) { return m_pOverIP->EncoderAt(index); }
+int CMainFrame::DecoderCount() { return m_pOverIP->DecoderCount(); }
+CSDevice* CMainFrame::DecoderAt(int index) { return m_pOverIP->DecoderAt(index); }
+bool CMainFrame::ConfirmSaveSwitcher() { return m_pIPSystem->IPMatrix().ConfirmSaveSwitcher(); }
 
 bool CMainFrame::Create() {
   if (m_bFrameReady)

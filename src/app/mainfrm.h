@@ -5,67 +5,51 @@
 // call it by name.
 #pragma once
 
-#include "app/canvas/framecanvas.h"
-#include "app/customize/commandbarcustomize.h"
-#include "app/designer/designer.h"
-#include "app/devices/devicelinks.h"
-#include "app/devtools/devtools.h"
-#include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
-#include "app/firmware/firmwaredelivery.h"
 #include "app/frameseams.h"
-#include "app/inputactivity.h"
-#include "app/ipsystem/ipsystemcommands.h"
-#include "app/keys/designerkeys.h"
-#include "app/settings/framesettings.h"
-#include "app/log/framelog.h"
-#include "app/netidentity.h"
-#include "app/overip/overipring.h"
-#include "app/panes/framepanes.h"
-#include "app/project/frameproject.h"
-#include "app/ribbon/framebars.h"
-#include "app/scan/scanconnections.h"
-#include "app/selection/selectionrouting.h"
-#include "app/view/viewcommands.h"
-#include "core/undorecord.h"
-#include "network/discovery.h"
-#include "network/ipcommandengine.h"
-#include "network/networkscan.h"
-#include "network/networktrees.h"
-#include "network/udpserver.h"
+#include "core/linesource.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
-#include "platform/turnwait.h"
 #include "ui/commandrouter.h"
-#include "ui/dialogowner.h"
-#include "ui/ribbonbar.h"
-#include "ui/shortcuttable.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPointer>
-#include <QStringList>
+#include <QString>
 
-class QTimer;
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
+class CChildView;
+class CCommandBarCustomize;
+class CDesigner;
+class CDesignerKeys;
+class CDeviceLinks;
+class CDevTools;
+class CDialogNetScan;
+class CFirmwareDelivery;
+class CFrameBars;
+class CFrameCanvas;
+class CFrameDocking;
+class CFrameLog;
+class CFramePanes;
+class CFrameProject;
+class CFrameSettings;
+class CInputActivityFilter;
+class CIPCommandEngine;
+class CIPSystemCommands;
+class COverIPRing;
+class CRibbonBar;
+class CScanConnections;
 class CSDevice;
-class CPage;
-class CElement;
-struct IODeviceInfo;
-class QAction;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QStatusBar;
-class QKeyEvent;
-class QShortcut;
-
+class CSelectionRouting;
 class CSendBeforeDrop;
+class CViewCommands;
+class IDeviceLinksHost;
+class QCloseEvent;
+class QShowEvent;
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 public:
@@ -94,31 +78,29 @@ public:
 
   // --- the status log, its message line and the Status pane's buttons (log/framelog.h)
   CFrameLog& Log() const { return *m_pLog; }
-  QString FormatTimeStamp() { return m_pLog->FormatTimeStamp(); }
-  void AddStatusLine(const QString& text) { m_pLog->AddStatusLine(text); }
+  QString FormatTimeStamp();
+  void AddStatusLine(const QString& text);
   void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
-                       const std::function<QString()>& line) {
-    m_pLog->WriteSourceLine(kind, sender, label, noun, line);
-  }
-  void AddStatusLineTimed(const QString& text) { m_pLog->AddStatusLineTimed(text); }
-  bool SaveStatusLog() { return m_pLog->SaveStatusLog(); }
+                       const std::function<QString()>& line);
+  void AddStatusLineTimed(const QString& text);
+  bool SaveStatusLog();
 
 
   // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
   //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
   CFrameCanvas& Canvas() { return *m_pCanvas; }
-  CChildView* View() const { return m_pCanvas->View(); }
+  CChildView* View() const;
 
   // --- ribbon, status bar, zoom control and the print-preview hook (ribbon/framebars.h)
   CFrameBars& Bars() { return *m_pBars; }
-  CRibbonBar* RibbonBar() const { return m_pBars->RibbonBar(); }
+  CRibbonBar* RibbonBar() const;
   class FrameBarsHostAdapter;
   std::unique_ptr<FrameBarsHostAdapter> m_pBarsHost;
   std::unique_ptr<CFrameBars> m_pBars;
 
   // --- customizing the command bars, their keys and the control factory
   //     (customize/commandbarcustomize.h)
-  static constexpr int kCustomizeCommand = CCommandBarCustomize::kCustomizeCommand;
+  static constexpr int kCustomizeCommand = 35001;  // checked against the component in mainfrm.cpp
   CCommandBarCustomize& Customize() { return *m_pCustomize; }
   class CustomizeHostAdapter;
   std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
@@ -132,7 +114,7 @@ public:
   //     device, the controller TCP link, the command sockets, the devices' ticks, the rescan
   CDeviceLinks& DeviceLinks() { return *m_pDeviceLinks; }
   // Virtual: tests count the repaints asked for.
-  virtual void InvalidateCanvas() { m_pCanvas->InvalidateCanvas(); }
+  virtual void InvalidateCanvas();
 
   // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
   //     firmware delivery's (firmware/firmwaredelivery.h)
@@ -141,20 +123,18 @@ public:
   // --- the video-over-IP request ring, its wait dialog and the IP Receivers and IP
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
   COverIPRing& OverIP() { return *m_pOverIP; }
-  CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
+  CIPCommandEngine& IPEngine();
   // The record at `index` holds a group the user set (a route) that its unit does not have yet:
   // the record of unsent settings lists it, so a command that drops units asks about it.
   void NoteUserGroup(int index, bool transmitter);
-  void RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
+  void RefreshAllSwitchers();
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
-  virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) {
-    m_pIPSystem->TakeReportedGroups(receivers, records);
-  }
+  virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records);
   // The found NV540 encoders and decoders, in list order.
-  int EncoderCount() { return m_pOverIP->EncoderCount(); }
-  CSDevice* EncoderAt(int index) { return m_pOverIP->EncoderAt(index); }
-  int DecoderCount() { return m_pOverIP->DecoderCount(); }
-  CSDevice* DecoderAt(int index) { return m_pOverIP->DecoderAt(index); }
+  int EncoderCount();
+  CSDevice* EncoderAt(int index);
+  int DecoderCount();
+  CSDevice* DecoderAt(int index);
 
   // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
   //     them in
@@ -195,7 +175,7 @@ public:
   CScanConnections& Scan() { return *m_pScan; }
   CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
   // The edited switcher's save question, asked by the scan, the close and the panes.
-  virtual bool ConfirmSaveSwitcher() { return m_pIPSystem->IPMatrix().ConfirmSaveSwitcher(); }
+  virtual bool ConfirmSaveSwitcher();
   // Closes the direct device (deleted), the canvas and selected devices' links and empties the
   // selection; `keepConfiguration` for command 493, `allSlots` false for 494-496.
   void CloseScanLinks(bool keepConfiguration, bool allSlots);

@@ -2,6 +2,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/scan/scanconnections.h"
 #include "app/paneart.h"
 #include "app/programicon.h"
 #include "app/sprojectview.h"

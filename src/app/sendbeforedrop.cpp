@@ -1,6 +1,8 @@
 #include "app/sendbeforedrop.h"
 
 #include "app/mainfrm.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "app/propertiesview.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"

@@ -2,6 +2,11 @@
 // on "USB" is shown on the canvas, presses and slider drags on the canvas reach the simulator as
 // the unit's lines, and its next status report redraws the panel.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"

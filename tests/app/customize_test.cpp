@@ -3,6 +3,9 @@
 // reset to the built-in table), its options reaching the ribbon's tips; the control factory
 // with the application menu's Exit button; the print-preview hook's order.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/customize/commandbarcustomize.h"
+#include "app/ribbon/framebars.h"
 #include "app/qxtool.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"

@@ -2,6 +2,14 @@
 // takes and what it passes on, the arrow keys' tool stepping and nudge, the F keys, the global
 // switches, the keys a text input keeps, and the idle clock.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/designer/designer.h"
+#include "app/keys/designerkeys.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/project/frameproject.h"
+#include "app/ribbon/framebars.h"
+#include "app/selection/selectionrouting.h"
 #include "app/propertiesview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
@@ -18,6 +26,7 @@
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
+#include "app/devices/devicelinks.h"
 
 #include <QApplication>
 #include <QClipboard>

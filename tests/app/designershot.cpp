@@ -3,6 +3,8 @@
 // two reference elements marked) and the Element menu open over the selected element.
 // Run under a display inside `unshare -n`: designershot FILE.png
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/designer/designer.h"
 
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"

@@ -8,6 +8,17 @@
 #include "app/sprojectview.h"
 #include "app/statusview.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/customize/commandbarcustomize.h"
+#include "app/designer/designer.h"
+#include "app/docking/framedocking.h"
+#include "app/settings/framesettings.h"
+#include "app/log/framelog.h"
+#include "app/overip/overipring.h"
+#include "app/panes/framepanes.h"
+#include "app/project/frameproject.h"
+#include "app/selection/selectionrouting.h"
+#include "network/ipcommandengine.h"
 #include "app/qxtool.h"
 #include "app/toolkitstore.h"
 #include "common/fakeprompts.h"
@@ -19,6 +30,7 @@
 #include "panels/taskpanel.h"
 #include "platform/filereader.h"
 #include "platform/inifile.h"
+#include "app/devices/devicelinks.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>

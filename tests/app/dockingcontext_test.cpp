@@ -3,6 +3,7 @@
 // floating-frame style, each as its docking option command sets it.
 #include "app/dockingpaint.h"
 #include "app/mainfrm.h"
+#include "app/docking/framedocking.h"
 #include "common/testutil.h"
 
 #include <QApplication>

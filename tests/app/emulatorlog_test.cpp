@@ -1,4 +1,8 @@
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/designer/designer.h"
+#include "app/log/framelog.h"
+#include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 

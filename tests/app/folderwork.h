@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/mainfrm.h"
+#include "app/devtools/devtools.h"
 
 #include <QTest>
 

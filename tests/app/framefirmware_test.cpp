@@ -6,12 +6,19 @@
 #include "common/loopbacknetwork.h"
 #include "app/loadingdialog.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/firmware/firmwaredelivery.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/iorecords.h"
 #include "ui/dialogmcloading.h"
+#include "ipswitch/ipswitcher.h"
 
 #include <QDir>
 #include <QProcess>

@@ -19,6 +19,7 @@
 #include "app/messagepane.h"
 #include "app/propertiesview.h"
 #include "ui/edittreectrl.h"
+#include "app/log/framelog.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -2,6 +2,11 @@
 // slots, the controller TCP link and the video-over-IP request header.
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
+#include "network/ipcommandengine.h"
 #include "common/ptypair.h"
 #include "common/testutil.h"
 #include "device/commthread.h"

@@ -3,6 +3,12 @@
 #include "common/loopbacknetwork.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "network/ipcommandengine.h"
 #include "app/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/probetimings.h"
@@ -15,6 +21,7 @@
 #include "ui/dialognetscan.h"
 #include "ui/dragdroptreectrl.h"
 #include "ui/progresslayout.h"
+#include "ipswitch/ipswitcher.h"
 
 #include <QAbstractButton>
 #include <QAction>

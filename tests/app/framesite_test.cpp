@@ -11,6 +11,14 @@
 #include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
+#include "app/view/viewcommands.h"
+#include "network/ipcommandengine.h"
 #include "app/messagepane.h"
 #include "common/fakeprompts.h"
 #include "device/devicetree.h"
@@ -34,6 +42,7 @@
 #include "platform/clock.h"
 #include "ui/coloredit.h"
 #include "ui/dialognetscan.h"
+#include "ipswitch/ipswitcher.h"
 
 #include <QApplication>
 #include <QComboBox>

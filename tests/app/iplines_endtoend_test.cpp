@@ -3,6 +3,10 @@
 // pair of its transmitters and receivers, and presses on the canvas route the simulator's
 // receivers.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/selection/selectionrouting.h"
 
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"

@@ -3,6 +3,10 @@
 // the canvas; then the built-in IP switcher made 40 x 12 with some endpoints bound.
 // Run under a display inside `unshare -n`: app_iplinesshot CONTROLLER.png SWITCHER.png
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"

@@ -2,6 +2,11 @@
 // the engine, the status log and its pane: the UI timer keeps its time, memory stays flat,
 // and what a real unit sends meanwhile still arrives.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "network/ipcommandengine.h"
 #include "app/statusview.h"
 #include "common/loopbacknetwork.h"
 #include "common/steppedturnclock.h"

@@ -3,6 +3,12 @@
 // canvas reaches the log and the panel logic; a simulated receiver, once selected, answers the
 // twelve status queries.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
+#include "network/ipcommandengine.h"
 
 #include "app/propertiesview.h"
 #include "common/fakeswitcherpanel.h"

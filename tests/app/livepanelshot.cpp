@@ -7,6 +7,11 @@
 // was drawn; "scan": the simulated matrix listens on 127.0.0.2:23 and a network scan finds it.
 // Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232|scan]]
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
 
 #include "common/probetimings.h"

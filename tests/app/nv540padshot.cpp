@@ -3,6 +3,9 @@
 // displays (some others showing input 2), then after the release, then the settings page.
 // Run under a display inside `unshare -n`: nv540padshot FOLDER
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"

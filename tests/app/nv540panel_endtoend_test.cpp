@@ -3,6 +3,10 @@
 // and a drag on the canvas's touch pad reach the unit as exactly the lines and records the
 // panel builds, and the unit keeps what they say.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"

@@ -4,6 +4,10 @@
 // shows what the user set until a Read, and then what the unit has.
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 #include "app/propertiesview.h"
 #include "common/loopbacknetwork.h"
 #include "common/questionanswers.h"

@@ -16,6 +16,11 @@
 // network restart stepped in ticks: 10-15 s a case on a loaded machine.)
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
 #include "app/propertiesview.h"
 #include "common/probetimings.h"
 #include "common/questionanswers.h"

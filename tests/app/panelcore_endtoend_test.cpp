@@ -4,6 +4,12 @@
 // on the canvas become the switcher's routing lines. The built-in IP switchers get their
 // templates when shown.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
 
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"

@@ -2,6 +2,11 @@
 #include "app/controllerview.h"
 #include "app/libdeviceview.h"
 #include "app/mainfrm.h"
+#include "app/overip/overipring.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
+#include "network/ipcommandengine.h"
 #include "app/overip/overipview.h"
 #include "app/paneart.h"
 #include "app/paneview.h"
@@ -16,6 +21,7 @@
 #include "pagemodel/elementbody.h"
 #include "pagemodel/elementkinds.h"
 #include "platform/turnbudget.h"
+#include "app/devices/devicelinks.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -1,6 +1,7 @@
 // The project transfer against real peers: curl and the python file server of tests/sim on
 // loopback, an openssl self-signed https server, and fake tools that record what they got.
 #include "app/mainfrm.h"
+#include "app/log/framelog.h"
 #include "app/projecttransfer.h"
 #include "common/fakeprompts.h"
 #include "common/faketool.h"

@@ -9,6 +9,13 @@
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
+#include "app/view/viewcommands.h"
+#include "network/ipcommandengine.h"
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "app/statuslog.h"
@@ -30,6 +37,7 @@
 #include "panels/taskvirtualproperties.h"
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
+#include "ipswitch/ipswitcher.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,6 +15,8 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskpaneldlg.h"
 #include "ui/coloredit.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -2,6 +2,13 @@
 // opened, what Properties shows, and the status queries a transmitter or receiver selection
 // queues into the real request ring.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
+#include "app/view/viewcommands.h"
+#include "network/ipcommandengine.h"
 
 #include "app/choosing.h"
 #include "app/controllerview.h"

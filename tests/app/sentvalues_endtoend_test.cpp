@@ -37,6 +37,9 @@
 #include "panels/taskrl300properties.h"
 #include "panels/taskvel8x8rproperties.h"
 #include "ui/coloredit.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,9 +1,13 @@
 #include "app/mainfrm.h"
+#include "app/panes/framepanes.h"
+#include "app/project/frameproject.h"
 #include "app/sproject.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "library/cslibrarymanager.h"
 #include "platform/clock.h"
+#include "app/statusview.h"
+#include "project/childview.h"
 
 #include <QBuffer>
 #include <QMenu>

@@ -9,6 +9,9 @@
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
 #include "app/mainfrm.h"
+#include "app/docking/framedocking.h"
+#include "app/overip/overipring.h"
+#include "app/panes/framepanes.h"
 #include "app/overip/overipview.h"
 #include "app/propertiesview.h"
 #include "app/sprojectview.h"
@@ -18,6 +21,7 @@
 #include "platform/inifile.h"
 #include "ui/ribbonbar.h"
 #include "ui/themes.h"
+#include "app/statusview.h"
 
 #include <QApplication>
 #include <QImage>

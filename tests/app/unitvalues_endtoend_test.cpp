@@ -42,6 +42,9 @@
 #include "panels/taskvel8x8rproperties.h"
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -24,6 +24,8 @@
 #include "panels/tasknv6200properties.h"
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,6 +2,12 @@
 // the web pages, About, exit, the local network, emulator and snapshot, the library export
 // and the whole-file copy.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/designer/designer.h"
+#include "app/panes/framepanes.h"
+#include "app/ribbon/framebars.h"
+#include "app/scan/scanconnections.h"
+#include "app/view/viewcommands.h"
 #include "app/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"

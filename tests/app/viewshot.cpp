@@ -4,6 +4,7 @@
 //   viewshot SCREEN.png SNAPSHOT.png
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
 
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"

@@ -3,6 +3,10 @@
 // its framed lines, the simulator keeps them, and its next report draws the same state.
 // With QXMS_SCREENSHOT_DIR set the window is shown and pictures of the panels are saved there.
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/log/framelog.h"
+#include "app/selection/selectionrouting.h"
 
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"

@@ -12,6 +12,9 @@
 #include "device/hc_controller.h"
 #include "panels/devicepanel.h"
 #include "panels/dialogproperties.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/selection/selectionrouting.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

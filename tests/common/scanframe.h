@@ -5,6 +5,9 @@
 #pragma once
 
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/devices/devicelinks.h"
+#include "app/scan/scanconnections.h"
 #include "common/loopbacknetwork.h"
 #include "platform/appglobals.h"
 #include "ui/dialognetscan.h"

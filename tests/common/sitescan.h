@@ -13,6 +13,11 @@
 
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/canvas/framecanvas.h"
+#include "app/log/framelog.h"
+#include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
+#include "network/ipcommandengine.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
@@ -25,6 +30,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/paneframe.h"
+#include "device/iorecords.h"
 #include "network/networktrees.h"
 #include "panels/propertiesframe.h"
 
