@@ -96,6 +96,21 @@ protected:
     PanelOverUsb::TearDown();
   }
 
+  // A transmitter's simulator at 127.0.0.3 ("Camera", with `unit`'s options), its record listed,
+  // selected and read: the panel shows it.
+  IPTransmitterInfo& StartCamera(const QString& unit) {
+    iptv.start(SimPath("/sim_iptv"), {"--unit", QStringLiteral("tx:127.0.0.3:Camera") + unit, "--scan-port", "19002"});
+    EXPECT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+    CIPCommandEngine& engine = frame.IPEngine();
+    IPTransmitterInfo& t = engine.Transmitters[0];
+    t.Name = t.PendingName = QStringLiteral("Camera");
+    t.IPAddress = QStringLiteral("127.0.0.3");
+    engine.TransmitterCount = 1;
+    frame.Panes().SelectIPTransmitter(&t, true, true);
+    EXPECT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
+    return t;
+  }
+
   bool Idle() const {
     return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
            unit->m_LinkSteps.empty();
@@ -208,16 +223,9 @@ struct PanelUpdateRow {
 class PanelUpdateCase : public SettleSends, public ::testing::WithParamInterface<PanelUpdateRow> {};
 
 TEST_P(PanelUpdateCase, TheNameIsTheUnitsOnlyOnItsDone) {
-  iptv.start(SimPath("/sim_iptv"), {"--unit", QStringLiteral("tx:127.0.0.3:Camera") + GetParam().options,
-                                    "--scan-port", "19002"});
-  ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+  IPTransmitterInfo& t = StartCamera(QString::fromLatin1(GetParam().options));
+  ASSERT_FALSE(HasFailure());
   CIPCommandEngine& engine = frame.IPEngine();
-  IPTransmitterInfo& t = engine.Transmitters[0];
-  t.Name = t.PendingName = QStringLiteral("Camera");
-  t.IPAddress = QStringLiteral("127.0.0.3");
-  engine.TransmitterCount = 1;
-  frame.Panes().SelectIPTransmitter(&t, true, true);
-  ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
   auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   Type(panel->FieldEdit(CTaskNV6200Properties::FIELD_NAME), "Stage");
@@ -246,16 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelUpdateCase,
 class BoundMACCase : public SettleSends, public ::testing::WithParamInterface<PanelUpdateRow> {};
 
 TEST_P(BoundMACCase, TheRecordAndItsInputTakeTheMACOnlyOnItsDone) {
-  iptv.start(SimPath("/sim_iptv"), {"--unit", QStringLiteral("tx:127.0.0.3:Camera:mac=001C91000003") + GetParam().options,
-                                    "--scan-port", "19002"});
-  ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+  IPTransmitterInfo& t = StartCamera(QStringLiteral(":mac=001C91000003") + QString::fromLatin1(GetParam().options));
+  ASSERT_FALSE(HasFailure());
   CIPCommandEngine& engine = frame.IPEngine();
-  IPTransmitterInfo& t = engine.Transmitters[0];
-  t.Name = t.PendingName = QStringLiteral("Camera");
-  t.IPAddress = QStringLiteral("127.0.0.3");
-  engine.TransmitterCount = 1;
-  frame.Panes().SelectIPTransmitter(&t, true, true);
-  ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
   const QString unitMAC = t.MACAddress;
   ASSERT_TRUE(IsSameMACAddress(unitMAC, "00:1C:91:00:00:03")) << unitMAC.toStdString();
 
