@@ -143,14 +143,6 @@ TreeItemHandle CFramePanes::BuildNetworkTree(IDeviceTree* tree, TreeItemHandle p
   return tree ? ::BuildNetworkTree(*tree, TreeSource(), parent, m_DeviceGroups) : nullptr;
 }
 
-TreeItemHandle CFramePanes::BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent) {
-  return tree ? ::BuildTransmitterList(*tree, TreeSource(), parent) : nullptr;
-}
-
-TreeItemHandle CFramePanes::BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent) {
-  return tree ? ::BuildReceiverList(*tree, TreeSource(), parent) : nullptr;
-}
-
 int CFramePanes::FillControllerCombo(IComboList* combo) {
   return combo ? ::FillControllerCombo(*combo, TreeSource()) : 0;
 }

@@ -166,8 +166,6 @@ public:
   CPropertiesView* PropertiesView() const { return m_pPropertiesView; }
 
   // --- the network trees (the panes empty their tree first) and the controller choice
-  TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
-  TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
   int FillControllerCombo(IComboList* combo);
   NetworkTreeSource TreeSource();
   // The Devices tree again, keeping its first visible item; and emptied at once and built again
