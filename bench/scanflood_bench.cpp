@@ -273,8 +273,8 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     sitescan::SiteFrame frame;
     if (!frame.Create())
       return 1;
-    frame.resize(1280, 800);
-    frame.showNormal();
+    frame.Window().resize(1280, 800);
+    frame.Window().showNormal();
     for (int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_STATUS})
       frame.m_Panes.ShowPane(id, false);
     auto runUntil = [](const std::function<bool()>& done, int limitMs) {
@@ -313,7 +313,7 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
       }
     });
     flood.start(5);
-    QTimer::singleShot(0, &frame, [&frame] {
+    QTimer::singleShot(0, &frame.Window(), [&frame] {
       g_pApp->clickAtNs = g_pApp->clock.nsecsElapsed();
       frame.SendCommand(scan::kCmdNetworkScan);
     });
@@ -325,7 +325,7 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
       runUntil([] { return false; }, 500);
       frame.m_bScanDone = false;
       started = false;
-      QTimer::singleShot(0, &frame, [&frame] { frame.SendCommand(scan::kCmdAddToScan); });
+      QTimer::singleShot(0, &frame.Window(), [&frame] { frame.SendCommand(scan::kCmdAddToScan); });
       runUntil([&] { return frame.m_bScanDone; }, 300000);
     }
     f[17] = sitescan::ThreadCpuMs() - scanCpuStart;

@@ -5,6 +5,7 @@
 
 #include "app/controllerview.h"
 #include "app/paneframe.h"
+#include "common/testwindow.h"
 #include "platform/workerpool.h"
 
 #include <QComboBox>
@@ -57,11 +58,14 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
 // more for each that waits for a turn with room, and the template's read on the file pool where
 // it is not kept): only those calls and the read's hand-back run here, none of the window's other
 // events. No timer runs in between, so the turn never ends and each step waits its most.
+inline QObject* WindowObject(QObject& window) { return &window; }
+inline QObject* WindowObject(CTestWindow& frame) { return &frame.Window(); }
+
 template <typename Frame>  // the main window
 void ShowScanPanel(Frame& frame) {
   for (int turn = 0; turn < 16 && frame.Panes().CanvasShowPending(); ++turn) {
     qxms::FileWorkPool().waitForDone();
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(WindowObject(frame), QEvent::MetaCall);
   }
 }

@@ -5,7 +5,7 @@
 #include "common/scanframe.h"
 #include "app/choosing.h"
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
+#include "common/testwindow.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/ipsystem/ipsystemcommands.h"
@@ -63,7 +63,7 @@ uint32_t Ip(const char* text) {
 using BindingFrame = ScanFrame;
 
 // The configuration being edited (entry 2): `macs` on its inputs in order.
-CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs) {
+CSDevice& AddEditedSwitcher(CTestWindow& frame, int kind, const QStringList& macs) {
   auto sw = std::make_unique<CSDevice>();
   sw->SetOwner(&frame.DeviceLinks());
   sw->m_nKind = kind;
@@ -77,7 +77,7 @@ CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs
 }
 
 // The IP System tree's item whose text begins with `start`; null when there is none.
-QTreeWidgetItem* IPSystemItem(CMainFrame& frame, const QString& start) {
+QTreeWidgetItem* IPSystemItem(CTestWindow& frame, const QString& start) {
   for (QTreeWidgetItemIterator it(frame.Panes().ControllerView()->Tree()); *it; ++it)
     if ((*it)->text(0).startsWith(start))
       return *it;
@@ -94,7 +94,7 @@ QString PanelProperty(const CSDevice& sw, const QString& subPage, const QString&
 // socket messages, then one tick of each running timer but the scan's. A device link that
 // awaits a reply gets no tick until the reply is in (up to kReplyWait), so a slow reply under
 // load is waited for instead of being passed over after the link's tick count.
-bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
+bool RunWindowUntil(CTestWindow& frame, const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   constexpr auto kReplyWait = std::chrono::seconds(3);
   CTimerService& timers = frame.View()->Timers();
@@ -104,7 +104,7 @@ bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
     const auto now = std::chrono::steady_clock::now();
     if (now > end)
       return false;
-    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    QCoreApplication::sendPostedEvents(&frame.Window(), qxms::QxmsMessageEvent::EventType());
     for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot) {
       const void* owner = timers.SlotOwner(slot);
       const int kind = timers.SlotKind(slot);
@@ -129,7 +129,7 @@ bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
 }
 
 // A new network scan or Add to Scan with its dialog loop, both of its command steps taken.
-void Scan(CMainFrame& frame, bool add) {
+void Scan(CTestWindow& frame, bool add) {
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   if (add)
     frame.Panes().OnAddToScan();

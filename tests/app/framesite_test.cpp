@@ -10,7 +10,7 @@
 #include "common/scanframe.h"
 #include "app/choosing.h"
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
+#include "common/testwindow.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -80,14 +80,14 @@ QStringList Texts(QTreeWidget* tree) {
 
 // With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh with a filter) the window is shown
 // and it and the canvas's page are saved there.
-void Shoot(CMainFrame& frame, const QString& name) {
+void Shoot(CTestWindow& frame, const QString& name) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
   if (folder.isEmpty())
     return;
-  frame.resize(1500, 900);
-  frame.show();
+  frame.Window().resize(1500, 900);
+  frame.Window().show();
   QTest::qWait(300);
-  EXPECT_TRUE(frame.grab().save(QDir(folder).filePath(name + "_window.png")));
+  EXPECT_TRUE(frame.Window().grab().save(QDir(folder).filePath(name + "_window.png")));
   EXPECT_TRUE(frame.View()->RenderPage(1.0f).save(QDir(folder).filePath(name + ".png")));
 }
 
@@ -115,7 +115,7 @@ public:
     return true;
   }
   // "Connect to Single Device through the USB"; the device it connects.
-  CSDevice* Connect(CMainFrame& frame) {
+  CSDevice* Connect(CTestWindow& frame) {
     frame.Panes().OnConnectUsbDevice();
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     return frame.DeviceLinks().DirectConnectionDevice();
@@ -364,7 +364,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
     while (frame.Panes().TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
       frame.Canvas().OnCommandTimer();
-      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      QCoreApplication::sendPostedEvents(&frame.Window(), qxms::QxmsMessageEvent::EventType());
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(frame.Panes().TransmitterAt(0)->GroupID, 3);
@@ -443,7 +443,7 @@ const char kRunSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" :
 // The request scheduler and the posted socket messages, until `done` holds or the hang guard
 // (30 s: a loaded machine takes long) passes.
 template <typename Done>
-bool Pump(CMainFrame& frame, Done done) {
+bool Pump(CTestWindow& frame, Done done) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::seconds(30);
   auto next = Clock::now();
@@ -457,7 +457,7 @@ bool Pump(CMainFrame& frame, Done done) {
                                  ? std::chrono::milliseconds(qRound(CIPCommandEngine::kSchedulerPeriodSeconds * 1000))
                                  : std::chrono::milliseconds(2));
     }
-    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    QCoreApplication::sendPostedEvents(&frame.Window(), qxms::QxmsMessageEvent::EventType());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return done();
@@ -544,7 +544,7 @@ void ScanAndChooseSite(ScanFrame& frame) {
 }
 
 // True once every found unit's group has come from the unit.
-bool GroupsRead(CMainFrame& frame) {
+bool GroupsRead(CTestWindow& frame) {
   for (int i = 0; i < frame.Panes().TransmitterCount(); ++i)
     if (!frame.Panes().TransmitterAt(i)->GroupRead)
       return false;
@@ -554,7 +554,7 @@ bool GroupsRead(CMainFrame& frame) {
   return true;
 }
 
-int ReceiverIndex(CMainFrame& frame, const char* address) {
+int ReceiverIndex(CTestWindow& frame, const char* address) {
   for (int i = 0; i < frame.Panes().ReceiverCount(); ++i)
     if (IsSameIPAddress(frame.Panes().ReceiverAt(i)->IPAddress, address))
       return i;
@@ -655,7 +655,7 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
       frame.Canvas().OnCommandTimer();
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
       for (;;) {
-        QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+        QCoreApplication::sendPostedEvents(&frame.Window(), qxms::QxmsMessageEvent::EventType());
         if (!frame.IPEngine().RequestSendInFlight() || std::chrono::steady_clock::now() > end)
           break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -751,12 +751,12 @@ TEST(FrameGroupChange, ARouteIsTheReceiversOnlyOnItsDone) {
       EXPECT_TRUE(properties.UnsentUnits().empty());
       continue;
     }
-    frame.show();
+    frame.Window().show();
     questions.answers = {"Cancel"};
-    EXPECT_FALSE(frame.close());
+    EXPECT_FALSE(frame.Window().close());
     EXPECT_EQ(questions.asked, 1);
     EXPECT_TRUE(questions.named.contains("QX-NV6200RX \"Screen 1\"")) << questions.named.toStdString();
-    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.Window().isVisible());
     press("ButtonOutput_1");
     press("ButtonInput_1");
     EXPECT_FALSE(properties.IsUnsent(CDialogProperties::PAGE_RX_RECORD, &screen));
@@ -997,7 +997,7 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
     }
   });
   poll.start();
-  QTimer::singleShot(60000, &frame, [&] {  // a hang guard
+  QTimer::singleShot(60000, &frame.Window(), [&] {  // a hang guard
     if (QWidget* d = QApplication::activeModalWidget())
       d->close();
   });
@@ -1032,9 +1032,9 @@ TEST(FrameWalk, TheReceiversPanelJudgesATypedAddressWhenItIsWhole) {
   ip.OnTreeSelect();
   auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
-  frame.show();
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Window().show();
+  frame.Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   CColorEdit* address = panel->FieldEdit(CTaskNV6200Properties::FIELD_IP);
   const IPReceiverInfo& rx = *panel->Receiver();
   address->setFocus(Qt::MouseFocusReason);

@@ -148,11 +148,11 @@ int main(int argc, char** argv) {
   {
     ScanFrame frame;
     if (frame.Create()) {
-      frame.resize(1400, 800);
-      frame.show();
+      frame.Window().resize(1400, 800);
+      frame.Window().show();
       if (profile) {
         if (ShowMatrix(frame, via))
-          result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+          result = frame.Window().grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
         else
           std::fprintf(stderr, "no report drawn on the canvas\n");
       } else {
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         if (QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, 10000)) {
           QTest::qWait(500);
           Press(frame, "ButtonOutput_1", false);
-          result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+          result = frame.Window().grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
         } else {
           std::fprintf(stderr, "no panel on the canvas\n");
         }

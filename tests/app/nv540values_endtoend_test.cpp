@@ -310,9 +310,9 @@ protected:
     CDeviceLinks& links = frame->DeviceLinks();
     (decoder ? links.m_ReceiverDevices : links.m_TransmitterDevices).push_back(std::move(unit));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame->show();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->Window().show();
+    frame->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame->Window()));
     panel = static_cast<P*>(Host().Panel(decoder ? H::SLOT_NV540_RX : H::SLOT_NV540_TX));
   }
   void TearDown() override {
@@ -488,8 +488,8 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
   }
 
   answers = {"Yes"};
-  EXPECT_FALSE(frame->close());
-  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Log().toStdString();
+  EXPECT_FALSE(frame->Window().close());
+  ASSERT_TRUE(WaitUntil([&] { return !frame->Window().isVisible(); })) << Log().toStdString();
   const Json::Value held = Held();
   for (const Control& c : kControls) {
     if (!Mine(c))

@@ -3,7 +3,7 @@
 // on the canvas with its template and title, its status reports draw the routing, and presses
 // on the canvas become the switcher's routing lines. The built-in IP switchers get their
 // templates when shown.
-#include "app/mainfrm.h"
+#include "common/testwindow.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -93,7 +93,7 @@ protected:
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
     profile = LoadJson(FixturePath("/sim/controller/profiles/") + m.profile + ".json")["settings"];
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
@@ -246,7 +246,7 @@ protected:
   Json::Value profile;
   QProcess sim;
   std::unique_ptr<ScopedEnv> ports;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   std::unique_ptr<CountingPanelLogic> counting;
   CSDevice* device = nullptr;
 };
@@ -370,7 +370,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
 
 // The built-in IP switchers get their templates by kind when shown on the canvas.
 TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
-  frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+  frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame->Create());
   struct {
     int entry;
@@ -398,7 +398,7 @@ TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
 // The binding follows the canvas: once the canvas frees a matrix's panel, the matrix's reports
 // write nowhere (under ASan a write into the freed project would fail the test).
 TEST_F(PanelEndToEnd, AReportAfterThePanelWasFreedWritesNothing) {
-  frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+  frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame->Create());
   CSDevice matrix(&frame->DeviceLinks());
   matrix.m_nKind = KIND_VEL8X8NT;

@@ -61,10 +61,10 @@ protected:
   // The window shown and active, and the field given the focus with its text selected, as a
   // user starts typing over a value.
   void Focus(F f) {
-    if (!frame.isVisible())
-      frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    if (!frame.Window().isVisible())
+      frame.Window().show();
+    frame.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
     Edit(f)->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), Edit(f));
     QTest::keyClick(Edit(f), Qt::Key_A, Qt::ControlModifier);

@@ -230,9 +230,9 @@ protected:
 TEST_P(SentValues, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsIt) {
   const Row& row = GetParam();
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
-  frame.show();
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Window().show();
+  frame.Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   QuestionAnswers question;
   QWidget* control = row.control(panel);
   ASSERT_NE(control, nullptr);
@@ -247,7 +247,7 @@ TEST_P(SentValues, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsIt) {
     // Exit asks, and Yes starts the send; the question that comes again once the unit has
     // answered is kept open with Cancel, so the window stays for what follows.
     question.answers = {"Yes", "Cancel"};
-    EXPECT_FALSE(frame.close());
+    EXPECT_FALSE(frame.Window().close());
     ASSERT_EQ(question.asked, 1);
   }
   ASSERT_TRUE(StepUntilSent(*unit, row.code)) << Logged().toStdString();
@@ -271,9 +271,9 @@ TEST_P(SentValues, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsIt) {
   // Exit asks about the unit again; Yes puts B on it and the window closes.
   const int asked = question.asked;
   question.answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(question.asked, asked + 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().toStdString();
   EXPECT_TRUE(row.same(Held(row.key), QString::fromLatin1(row.heldB))) << "the unit holds " << Held(row.key).toStdString();
 }
 
@@ -327,9 +327,9 @@ protected:
 TEST_F(SentRecordValues, AGroupTypedBeforeTheSetsAnswerStaysTheUsersAndASecondYesSendsIt) {
   ASSERT_TRUE(WaitUntil([&] { return unit->m_pController && unit->m_pController->IsQueueEmpty(); }))
       << Logged().toStdString();
-  frame.show();
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Window().show();
+  frame.Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   QuestionAnswers question;
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Receivers[0].IPAddress = QStringLiteral("127.0.0.2");
@@ -357,9 +357,9 @@ TEST_F(SentRecordValues, AGroupTypedBeforeTheSetsAnswerStaysTheUsersAndASecondYe
   EXPECT_TRUE(frame.Panes().m_pPropertiesView->Host().IsUnsent(H::PAGE_RX_RECORD, &rx));
 
   question.answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(question.asked, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().toStdString();
   EXPECT_EQ(HeldGroup(), 7);
 }
 
@@ -421,9 +421,9 @@ protected:
     d = unit.get();
     frame->DeviceLinks().m_ReceiverDevices.push_back(std::move(unit));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame->show();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->Window().show();
+    frame->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame->Window()));
     panel = static_cast<CTaskNV540Properties*>(Host().Panel(H::SLOT_NV540_RX));
   }
   void TearDown() override {
@@ -479,7 +479,7 @@ TEST_P(SentNV540Values, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsI
     panel->UpdateButtons()->Item<QPushButton>(CUpdateTaskPanelDlg::IDC_UPDATE)->click();
   } else {
     answers = {"Yes", "Cancel"};
-    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->Window().close());
     ASSERT_EQ(asked, 1);
   }
   ASSERT_TRUE(StepUntilSent(*d, row.code)) << Logged().toStdString();
@@ -497,9 +497,9 @@ TEST_P(SentNV540Values, AValueSetBeforeTheAnswerStaysTheUsersAndASecondYesSendsI
 
   const int before = asked;
   answers = {"Yes"};
-  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(frame->Window().close());
   EXPECT_EQ(asked, before + 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame->Window().isVisible(); })) << Logged().toStdString();
   EXPECT_TRUE(row.same(Held(row.key), QString::fromLatin1(row.b))) << "the unit holds " << Held(row.key).toStdString();
 }
 
@@ -540,9 +540,9 @@ TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) 
       << Logged().toStdString();
 
   answers = {"Yes"};
-  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(frame->Window().close());
   EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame->Window().isVisible(); })) << Logged().toStdString();
   EXPECT_TRUE(IsSameIPAddress(Held("aux.ip"), QStringLiteral("10.0.0.15"))) << Held("aux.ip").toStdString();
   EXPECT_TRUE(IsSameIPAddress(d->m_strAuxIPDev, QStringLiteral("10.0.0.15"))) << d->m_strAuxIPDev.toStdString();
 }

@@ -80,9 +80,9 @@ protected:
     if (HasFatalFailure())
       return;
     ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
-    frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.Window().show();
+    frame.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   }
   void TearDown() override {
     StopAnswering();
@@ -158,7 +158,7 @@ protected:
   // Exit, Yes; then the wait's ticks until its box comes.
   void ExitYesUntilTheBox(const std::function<void()>& duringWait = {}) {
     answers.push_front("Yes");
-    EXPECT_FALSE(frame.close());
+    EXPECT_FALSE(frame.Window().close());
     ASSERT_TRUE(frame.SendBeforeDrop().Waiting());
     if (duringWait)
       duringWait();
@@ -199,7 +199,7 @@ TEST_P(NotTakenCase, KeepsTheWindowAndNamesTheUnit) {
   const FakePrompts::Box& box = prompts.boxes.back();
   EXPECT_EQ(box.caption, "Device Settings were not Sent!");
   EXPECT_TRUE(box.text.contains("QX-NV6200RX \"Screen 1\": ")) << box.text.toStdString();
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_FALSE(Logged().contains("every unit has taken them")) << Logged().toStdString();
   EXPECT_TRUE(Logged().contains("Device settings not taken by QX-NV6200RX \"Screen 1\"."));
   EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r)) << "the group stays the user's";
@@ -339,7 +339,7 @@ TEST_F(SettleSends, IgnoreKeepsANameTypedAfterYesAndAsksAboutIt) {
   });
   ASSERT_TRUE(WaitUntil([&] { return asked == 2; })) << Logged().right(2000).toStdString();
   EXPECT_TRUE(named.contains("QX-NV6200RX \"Screen 1\"")) << named.toStdString();
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_EQ(r.PendingName, "Stage");
   EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
 }
@@ -358,7 +358,7 @@ TEST_F(SettleSends, RetryWithTheUnitGoneSaysSo) {
   EXPECT_TRUE(Logged().contains("Device settings: not sent again to QX-HC4100 \"Main\": the unit left the list."))
       << Logged().right(2000).toStdString();
   EXPECT_FALSE(Logged().contains("every unit has taken them"));
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
 }
 
 // Add to Scan drops the USB unit and keeps the receivers: with the unit's port unsent it asks
@@ -435,8 +435,8 @@ TEST_P(Vel8x8RSettle, ExitYesWaitsForTheUnitsAnswerToAChosenControlType) {
   ASSERT_NE(had, 1);
   if (!*GetParam().answer) {
     answers = {"Yes"};
-    EXPECT_FALSE(frame.close());
-    ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
+    EXPECT_FALSE(frame.Window().close());
+    ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(2000).toStdString();
     const QString log = Logged();
     const qsizetype done = log.indexOf(
         QStringLiteral("Update of QX-Vel8x8R \"%1\" done: the unit answered 1 command(s).").arg(unit->m_Dev.m_strName));
@@ -452,14 +452,14 @@ TEST_P(Vel8x8RSettle, ExitYesWaitsForTheUnitsAnswerToAChosenControlType) {
   ExitYesUntilTheBox();
   EXPECT_TRUE(prompts.boxes.back().text.contains(QStringLiteral("QX-Vel8x8R \"%1\": ").arg(unit->m_Dev.m_strName)))
       << prompts.boxes.back().text.toStdString();
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_TRUE(Received("SPOC03RSS")) << simLog.toStdString();
   EXPECT_EQ(unit->m_aCtrlTypeCat5Out[2], had) << "the unit's tables keep what it has";
   EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit)) << "the type stays the user's";
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   EXPECT_EQ(vel->ControlDialog()->List(C::IDC_TYPE)->currentIndex(), 1);
   answers = {"Cancel"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(named.contains("QX-Vel8x8R")) << named.toStdString();
 }

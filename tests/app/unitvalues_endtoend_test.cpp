@@ -422,9 +422,9 @@ protected:
 
 TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
-  frame.show();
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Window().show();
+  frame.Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   QuestionAnswers question;
   std::vector<Row> rows;
   if (GetParam().network)
@@ -518,9 +518,9 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
 
   const int asked = question.asked;
   question.answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(question.asked, asked + 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(3000).toStdString();
   ExpectHeld(rows, State());
 }
 
@@ -601,9 +601,9 @@ protected:
     unit = found.get();
     frame.DeviceLinks().m_FoundDevices.push_back(std::move(found));
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.Window().show();
+    frame.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
     panel = static_cast<CTaskDevicePanel*>(Host().Panel(H::SLOT_LU8X8E));
   }
   void TearDown() override {
@@ -732,9 +732,9 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   }
 
   answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 2);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(3000).toStdString();
   ExpectHeld(rows, State());
   EXPECT_TRUE(Logged().contains("Device settings: every unit has taken them.")) << Logged().right(3000).toStdString();
 }
@@ -833,9 +833,9 @@ QString PendingOf(const Record& r, const std::string& key) {
 
 TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
-  frame.show();
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Window().show();
+  frame.Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   QuestionAnswers question;
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Receivers[0].IPAddress = QStringLiteral("127.0.0.2");
@@ -943,9 +943,9 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   }
 
   question.answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(question.asked, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(3000).toStdString();
   for (const int u : {0, 1}) {
     const Json::Value held = Held(u);
     for (const RecordField& f : kRecordFields) {

@@ -63,9 +63,9 @@ protected:
     if (HasFatalFailure())
       return;
     ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.Log().m_StatusLog.Text().toStdString();
-    frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.Window().show();
+    frame.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.Window()));
   }
   void TearDown() override {
     StopAnswering();
@@ -121,12 +121,12 @@ TEST_P(ExitYes, TheWindowClosesOnceTheUnitHasTakenThePort) {
     ASSERT_FALSE(unit->m_pController->IsQueueEmpty()) << "the link is busy";
   }
   answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
   EXPECT_TRUE(named.contains("No drops its settings.")) << named.toStdString();
-  EXPECT_TRUE(frame.isVisible()) << "the window waits for the unit's answer";
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
+  EXPECT_TRUE(frame.Window().isVisible()) << "the window waits for the unit's answer";
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(2000).toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Received(kPortSent); })) << simLog.toStdString();
   EXPECT_EQ(asked, 1) << "asked once";
   EXPECT_FALSE(Unsent(H::PAGE_DEVICE, unit)) << "the unit answered for it";
@@ -161,7 +161,7 @@ TEST_F(UnsentSettings, AUnitThatDoesNotTakeThePortIsNamedAndTheWindowStays) {
     prompts.boxes.clear();
     prompts.answers = {qxms::IDABORT};
     answers = {"Yes"};
-    EXPECT_FALSE(frame.close());
+    EXPECT_FALSE(frame.Window().close());
     // The wait's ticks: the unit's own reply wait is longer than these steps.
     for (int tick = 0; tick <= CSendBeforeDrop::kTakeTicks && prompts.boxes.empty(); ++tick) {
       frame.SendBeforeDrop().OnTick();
@@ -172,7 +172,7 @@ TEST_F(UnsentSettings, AUnitThatDoesNotTakeThePortIsNamedAndTheWindowStays) {
     EXPECT_EQ(box.caption, "Device Settings were not Sent!");
     EXPECT_TRUE(box.text.contains("QX-HC4100 \"Main\": ")) << box.text.toStdString();
     EXPECT_EQ(box.type & qxms::MB_TYPEMASK, unsigned(qxms::MB_ABORTRETRYIGNORE));
-    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.Window().isVisible());
     EXPECT_FALSE(frame.SendBeforeDrop().Waiting());
     EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit)) << "the port stays unsent";
     EXPECT_EQ(panel->FieldEdit(F::FIELD_PORT)->text(), linkGone ? "8024" : "8023");
@@ -186,7 +186,7 @@ TEST_F(UnsentSettings, AUnitThatDoesNotTakeThePortIsNamedAndTheWindowStays) {
 TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
   TypePort();
   answers = {"Yes", "Cancel"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   ASSERT_TRUE(unit->m_pController->IsWriteFollowed()) << "the port has left";
   Type(panel->FieldEdit(F::FIELD_NAME), "Stage");
   ASSERT_EQ(unit->m_Edit.m_strName, "Stage");
@@ -196,7 +196,7 @@ TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
     return Idle() && Received("AppNET") && simLog.indexOf("ReadUN", simLog.lastIndexOf("AppNET")) >= 0;
   })) << simLog.toStdString();
   EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_TRUE(Received(kPortSent)) << simLog.toStdString();
   EXPECT_EQ(unit->m_Dev.m_strTcpPort, "8023");
   EXPECT_EQ(unit->m_Edit.m_strName, "Stage");
@@ -217,7 +217,7 @@ TEST_F(RenamedUnit, ANotTakenUnitIsNamedByTheNameItTook) {
   TypePort();
   prompts.answers = {qxms::IDABORT};
   answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
   ASSERT_TRUE(WaitUntil([&] { return unit->m_Dev.m_strName == "Stage"; })) << Logged().right(2000).toStdString();
   // The wait's ticks: the unit's own reply wait is longer than these steps.
@@ -291,12 +291,12 @@ TEST_F(ThreeUnits, ExitYesReachesEveryUnit) {
     Type(rx->GroupIdEdit(), QString::number(5 + i));
   }
   answers = {"Yes"};
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 1);
   for (const char* unitName : {"QX-HC4100 \"Main\"", "QX-NV6200RX \"Screen 1\"", "QX-NV6200RX \"Screen 2\""})
     EXPECT_TRUE(named.contains(unitName)) << named.toStdString();
   EXPECT_TRUE(named.contains("No drops their settings.")) << named.toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(3000).toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Received(kPortSent); })) << simLog.toStdString();
   // What each receiver reports now.
   for (int i = 0; i < 2; ++i) {

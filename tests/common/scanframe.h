@@ -4,11 +4,11 @@
 // takes long).
 #pragma once
 
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/scan/scanconnections.h"
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 #include "platform/appglobals.h"
 #include "ui/dialognetscan.h"
 
@@ -18,29 +18,32 @@
 
 // The window's device links built as `Links`, a test's subclass of them.
 template <class Links>
-CMainFrame::DeviceLinksMaker MakeDeviceLinks() {
+CTestWindow::DeviceLinksMaker MakeDeviceLinks() {
   return [](IDeviceLinksHost& host) { return std::make_unique<Links>(host); };
 }
 
-class ScanFrame : public CMainFrame {
+class ScanFrame : public CTestWindow {
 public:
   explicit ScanFrame(int limitMs = 40000, const DeviceLinksMaker& makeDeviceLinks = {})
-      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr, makeDeviceLinks), m_limitMs(limitMs) {}
+      : CTestWindow(std::make_unique<LoopbackNetwork>(), makeDeviceLinks), m_limitMs(limitMs) {
+    hooks.runScanDialog = [this](CDialogNetScan& dialog, const Base&) { RunScan(dialog); };
+  }
+
+private:
   // The dialog the window showed at the command, the scan reporting into it.
-  void RunScanDialogModal(CDialogNetScan& dialog) override {
+  void RunScan(CDialogNetScan& dialog) {
     dialog.m_pOwner->StartScanTimers();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs);
     for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
       Canvas().OnScanTimer();
       if (pass % 4 == 0)
         Canvas().OnCommandTimer();
-      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+      QCoreApplication::sendPostedEvents(&Window(), qxms::QxmsMessageEvent::EventType());
       if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   }
 
-private:
   int m_limitMs;
 };

@@ -12,13 +12,13 @@
 #pragma once
 
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
 #include "network/ipcommandengine.h"
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "network/iptvpacket.h"
@@ -387,32 +387,33 @@ inline bool StartSite(QProcess& sim, const QString& program, int units) {
 // The main window whose scan dialog is the real one, closed by a timer once the scan is over
 // (as the user presses OK). It notes when the end-of-scan step starts and times the group
 // replies that reach the switchers while asked to.
-class SiteFrame : public CMainFrame {
+class SiteFrame : public CTestWindow {
 public:
-  SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  // The one the window made ahead, the scan reporting into it.
-  void RunScanDialogModal(CDialogNetScan& dialog) override {
-    QTimer over;
-    QObject::connect(&over, &QTimer::timeout, [&] {
-      if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
-        dialog.EndDialog(1);
-    });
-    over.start(50);
-    dialog.DoModal();
-    m_bScanDone = true;
-    m_ScanEnded.start();
-  }
-  // The scan's end: what was found is registered next.
-  void OnScanRunning(bool running) override {
-    if (!running && m_dEndOfScanCpu < 0)
-      m_dEndOfScanCpu = ThreadCpuMs();
-    CMainFrame::OnScanRunning(running);
-  }
-  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
-    const double t0 = ThreadCpuMs();
-    CMainFrame::TakeReportedGroups(receivers, records);
-    if (m_bTimeGroups)
-      m_GroupCpuMs.push_back(ThreadCpuMs() - t0);
+  SiteFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
+    // The one the window made ahead, the scan reporting into it.
+    hooks.runScanDialog = [this](CDialogNetScan& dialog, const Base&) {
+      QTimer over;
+      QObject::connect(&over, &QTimer::timeout, [&] {
+        if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
+          dialog.EndDialog(1);
+      });
+      over.start(50);
+      dialog.DoModal();
+      m_bScanDone = true;
+      m_ScanEnded.start();
+    };
+    // The scan's end: what was found is registered next.
+    hooks.scanRunning = [this](bool running, const Base& base) {
+      if (!running && m_dEndOfScanCpu < 0)
+        m_dEndOfScanCpu = ThreadCpuMs();
+      base();
+    };
+    hooks.reportedGroups = [this](bool, const std::vector<int>&, const Base& base) {
+      const double t0 = ThreadCpuMs();
+      base();
+      if (m_bTimeGroups)
+        m_GroupCpuMs.push_back(ThreadCpuMs() - t0);
+    };
   }
   // A switcher panel shown on the canvas and not yet whole.
   bool PanelFitPending() const { return View() && View()->PanelFitPending(); }
@@ -529,8 +530,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   SiteFrame frame;
   if (!frame.Create())
     return f;
-  frame.resize(1280, 800);
-  frame.showNormal();  // as the program shows its window
+  frame.Window().resize(1280, 800);
+  frame.Window().showNormal();  // as the program shows its window
   if (panesShown)
     for (int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
                    CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, CDockingPaneManager::ID_PANE_STATUS})
@@ -824,7 +825,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     double paintLate = 0;
     for (double* turn : {&f.restedPaintTurnMs, &f.warmPaintTurnMs}) {
       startStep(&paintLate, turn);
-      QTimer::singleShot(0, &frame, [&frame] { frame.update(); });
+      QTimer::singleShot(0, &frame.Window(), [&frame] { frame.Window().update(); });
       runUntil([] { return false; }, 300);
       endStep();
     }
