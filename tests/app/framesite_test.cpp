@@ -737,9 +737,11 @@ TEST(FrameGroupChange, ARouteIsTheReceiversOnlyOnItsDone) {
         frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
       ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
     };
-    linkAgain();  // queued
+    // Linked again while the press's change waits in the queue. (Not once it has left: the
+    // simulated unit answers at once, and on a loaded machine its answer may already be in
+    // when the test links again, which then rightly sends a refused route again.)
+    linkAgain();
     ASSERT_TRUE(Pump(frame, [&] { return sent() == 1; })) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
-    linkAgain();  // sent, its answer awaited
     ASSERT_TRUE(Pump(frame, [&] { return !frame.IPEngine().SetChangeAwaited(); }));
     EXPECT_EQ(sent(), 1) << frame.Log().m_StatusLog.Text().mid(pressed).toStdString();
 
