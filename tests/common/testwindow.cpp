@@ -60,6 +60,7 @@ void CTestWindow::PostCommand(int id) { m_pFrame->PostCommand(id); }
 CCommandRouter& CTestWindow::Router() { return m_pFrame->Router(); }
 CCommandMap& CTestWindow::FrameCommands() { return m_pFrame->FrameCommands(); }
 CCommandMap& CTestWindow::CanvasCommands() { return m_pFrame->CanvasCommands(); }
+int CTestWindow::OnIPCommandData(uintptr_t wParam, intptr_t lParam) { return m_pFrame->OnIPCommandData(wParam, lParam); }
 
 CFrameLog& CTestWindow::Log() const { return m_pFrame->Log(); }
 void CTestWindow::AddStatusLine(const QString& text) { m_pFrame->AddStatusLine(text); }

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,8 @@ public:
   CCommandRouter& Router();
   CCommandMap& FrameCommands();
   CCommandMap& CanvasCommands();
+  // The handler of the posted message that announces command replies.
+  int OnIPCommandData(uintptr_t wParam, intptr_t lParam);
 
   CFrameLog& Log() const;
   void AddStatusLine(const QString& text);
