@@ -20,7 +20,6 @@
 // lines as they are, with the Status pane slid out and then slid back in.
 // Run it on a screen (bench/logflood.sh: Xvfb, a fresh network namespace). No public tool does
 // this job: the reference is the program before the change, run beside it.
-#include "app/mainfrm.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
@@ -28,6 +27,7 @@
 #include "app/qxtool.h"
 #include "app/statusview.h"
 #include "benchwindow.h"
+#include "common/testwindow.h"
 #include "network/iptvfakes.h"
 #include "platform/message.h"
 
@@ -106,8 +106,8 @@ Step Measure(BenchApp& app, int ms, const std::function<void()>& begin = {}) {
 // With several units they take turns, each at `rate`.
 class Flood {
 public:
-  Flood(CMainFrame& frame, std::vector<uint32_t> units, int rate)
-      : m_poster(&frame), m_ring(frame.DeviceLinks().CommandSockets().Ring()) {
+  Flood(CAppWindow& frame, std::vector<uint32_t> units, int rate)
+      : m_poster(&frame.Window()), m_ring(frame.DeviceLinks().CommandSockets().Ring()) {
     m_thread = std::thread([this, units, rate] {
       const auto start = std::chrono::steady_clock::now();
       const int64_t all = rate * static_cast<int64_t>(units.size());
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   CQXToolApp theApp;
   if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
     return 1;
-  CMainFrame& frame = *theApp.MainFrame();
+  CAppWindow frame(theApp);
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   RunLoopMs(2000);  // the window settles
   CStatusLog& log = frame.Log().m_StatusLog;

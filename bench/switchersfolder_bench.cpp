@@ -8,10 +8,10 @@
 // swt: every file a configuration ("Config000001.swt", empty); txt: other files, beside two
 // configurations.
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
 #include "app/panes/framepanes.h"
 #include "app/qxtool.h"
 #include "benchwindow.h"
+#include "common/testwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   CQXToolApp theApp;
   if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
     return 1;
-  CMainFrame& frame = *theApp.MainFrame();
+  CAppWindow frame(theApp);
   RunLoopUntil([&] { return !frame.Panes().SwitcherNameList().isEmpty(); }, 60000);
   const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double startCpuMs = ThreadCpuMs() - cpu0;

@@ -12,13 +12,14 @@
 #include "benchstats.h"
 #include "benchwindow.h"
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 
-#include "app/mainfrm.h"
 #include "app/devices/devicelinks.h"
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
 #include "network/networkscan.h"
 #include "platform/folders.h"
+#include "ui/commandrouter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,11 +64,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot install res/\n");
     return 1;
   }
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  frame.resize(1500, 900);
-  frame.show();
+  frame.Window().resize(1500, 900);
+  frame.Window().show();
   benchwindow::RunLoopMs(500);
   std::vector<double> shown, turn, scanned, empty;
   benchwindow::TurnMeter turns;

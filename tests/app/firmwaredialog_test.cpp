@@ -8,11 +8,11 @@
 //     --gtest_filter='FirmwareDialog.*'   (one command line)
 #include "common/loopbacknetwork.h"
 #include "app/loadingdialog.h"
-#include "app/mainfrm.h"
 #include "app/devices/devicelinks.h"
 #include "app/overip/overipring.h"
 #include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -57,7 +57,7 @@ protected:
   }
 
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   CSDevice d;
 };
 

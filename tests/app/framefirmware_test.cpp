@@ -5,7 +5,6 @@
 // saved mid-upload and at its end.
 #include "common/loopbacknetwork.h"
 #include "app/loadingdialog.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/firmware/firmwaredelivery.h"
@@ -14,6 +13,7 @@
 #include "app/selection/selectionrouting.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/iorecords.h"
@@ -39,11 +39,11 @@ public:
   FakeSwitcherPanelLogic panel;
 };
 
-class PanelFrame : public CMainFrame {
+class PanelFrame : public CTestWindow {
 public:
   PanelFrame()
-      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr,
-                   [](IDeviceLinksHost& host) { return std::make_unique<PanelLinks>(host); }) {}
+      : CTestWindow(std::make_unique<LoopbackNetwork>(),
+                    [](IDeviceLinksHost& host) { return std::make_unique<PanelLinks>(host); }) {}
   FakeSwitcherPanelLogic& panel = static_cast<PanelLinks&>(DeviceLinks()).panel;
 };
 

@@ -4,7 +4,7 @@
 #include "common/steppedturnclock.h"
 #include "app/choosing.h"
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
+#include "app/frameseams.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/ipsystem/ipsystemcommands.h"
@@ -16,6 +16,7 @@
 #include "common/fakeprompts.h"
 #include "common/switcherfile.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "controller/simnv540.h"
 #include "device/commthread.h"
 #include "device/csdevice.h"
@@ -144,7 +145,7 @@ protected:
       d->EndDialog(1);
     });
     poll.start();
-    QTimer::singleShot(15000, &frame, [&] {
+    QTimer::singleShot(15000, &frame.Window(), [&] {
       if (CDialogSwitcherLoading* d = frame.IPSystem().IPMatrix().LoadingDialog())
         d->EndDialog(2);
     });
@@ -154,7 +155,7 @@ protected:
 
   TempHome home;
   FakePrompts prompts;
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
@@ -346,7 +347,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
 "inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"}],
 "outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:20", "name" : "Output 1"}]}})"));
   ASSERT_TRUE(WriteSwitcherFile(home, "Broken", "{ not a configuration"));
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
@@ -396,7 +397,7 @@ TEST(FrameIPSystem, AddToScanAsksBeforeItReadsTheConfigurationOverAnEdit) {
   ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
 "inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"}],
 "outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:20", "name" : "Output 1"}]}})"));
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
@@ -444,7 +445,7 @@ TEST(FrameIPSystem, TheComboSaysWhatTheListLeavesOut) {
   const int files = ipmatrix::kMaxListedConfigurations + 3;
   for (int i = 0; i < files; ++i)
     ASSERT_TRUE(WriteSwitcherFile(home, QStringLiteral("c%1").arg(i), ""));
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
@@ -471,7 +472,7 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
                                                     .arg(QLatin1String(name))
                                                     .toUtf8()
                                                     .constData()));
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
@@ -552,7 +553,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CMainFrame frame;
+    CTestWindow frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().RecreateIPSwitchers();
@@ -585,7 +586,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
       frame.Panes().ShowDeviceOnCanvas(frame.Panes().SwitcherAt(0), true);
       break;
     case Before::SwitchersMadeAgain: frame.Scan().RecreateIPSwitchers(); break;
-    case Before::WindowClosed: EXPECT_TRUE(frame.close()); break;
+    case Before::WindowClosed: EXPECT_TRUE(frame.Window().close()); break;
     }
     FinishChoice(ip);
     for (int i = 0; i < 5; ++i)
@@ -615,7 +616,7 @@ struct HallToChoose {
     if (!CopyPanelTemplates(home) ||
         !WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"))
       return false;
-    frame = std::make_unique<CMainFrame>();
+    frame = std::make_unique<CTestWindow>();
     if (!frame->Create())
       return false;
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
@@ -625,7 +626,7 @@ struct HallToChoose {
   }
   TempHome home;
   FakePrompts prompts;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
 };
 
 // The turns after a choice: its panel, shown with its first paint, and its tree on a pass of the
@@ -633,7 +634,7 @@ struct HallToChoose {
 TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
   HallToChoose hall;
   ASSERT_TRUE(hall.Open());
-  CMainFrame& frame = *hall.frame;
+  CTestWindow& frame = *hall.frame;
   FakePrompts& prompts = hall.prompts;
   CControllerView& ip = *frame.Panes().ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
@@ -669,7 +670,7 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
 "videowalls" : [{"first" : 1, "name" : "Wall", "nh" : 2, "nv" : 1}]},
 "presets" : [{"name" : "Morning", "number" : 2, "outputs" : "2,1"}]})"));
   ASSERT_TRUE(WriteSwitcherFile(home, "Lobby", R"({"switcher" : {"name" : "Lobby", "n_in" : 1, "n_out" : 1}})"));
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   frame.Scan().RecreateIPSwitchers();
@@ -740,7 +741,7 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
 TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   HallToChoose hall;
   ASSERT_TRUE(hall.Open());
-  CMainFrame& frame = *hall.frame;
+  CTestWindow& frame = *hall.frame;
   CControllerView& ip = *frame.Panes().ControllerView();
   SteppedTurnClock clock;
   // A piece a pass, each until the turn's share is spent, as split work runs.
@@ -749,9 +750,9 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   std::function<void()> split = [&] {
     piece = clock.TakeTurnDeadline(qxms::kTurnShareMs);
     if (!stop)
-      QMetaObject::invokeMethod(&frame, split, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(&frame.Window(), split, Qt::QueuedConnection);
   };
-  QMetaObject::invokeMethod(&frame, split, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&frame.Window(), split, Qt::QueuedConnection);
   QCoreApplication::processEvents();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
   ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
@@ -782,9 +783,9 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   HallToChoose hall;
   ASSERT_TRUE(WriteSwitcherFile(hall.home, "Lobby", R"({"switcher" : {"name" : "Lobby", "n_in" : 4, "n_out" : 4}})"));
   ASSERT_TRUE(hall.Open());
-  CMainFrame& frame = *hall.frame;
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CTestWindow& frame = *hall.frame;
+  frame.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame.Window()));
   CControllerView& ip = *frame.Panes().ControllerView();
   CChildView& canvas = *frame.View();
   const auto panelOf = [&] {
@@ -833,9 +834,9 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
       atPress = shot();
     }
     if (!stop)
-      QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(&frame.Window(), turn, Qt::QueuedConnection);
   };
-  QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&frame.Window(), turn, Qt::QueuedConnection);
   const bool reached = QTest::qWaitFor([&] { return pressed && (taken || !heldAtPress); }, 20000);
   stop = true;
   QCoreApplication::processEvents();

@@ -1,7 +1,6 @@
 // The main window as the device and network layers see it: device link ticks, the selection
 // slots, the controller TCP link and the video-over-IP request header.
 #include "common/loopbacknetwork.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/scan/scanconnections.h"
@@ -9,6 +8,7 @@
 #include "network/ipcommandengine.h"
 #include "common/ptypair.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/commthread.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -34,7 +34,7 @@ protected:
     return 0;
   }
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 TEST_F(FrameLinks, ADevicesLinkTickRunsInTheCanvasTimerServiceAndEndsWithTheDevice) {
@@ -148,7 +148,7 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
     return got;
   };
 
-  frame.close();
+  frame.Window().close();
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(d.m_nSequenceMode, 0);
   const std::string got = readAll();

@@ -3,13 +3,13 @@
 // wait-dialog tick.
 #include "common/steppedturnclock.h"
 #include "common/loopbacknetwork.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/overip/overipring.h"
 #include "network/ipcommandengine.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "network/iptvfakes.h"
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
@@ -25,7 +25,7 @@
 namespace {
 
 // Sets an environment variable for the life of the object.
-int SlotOfKind(CMainFrame& frame, int kind) {
+int SlotOfKind(CTestWindow& frame, int kind) {
   for (int s = 1; s <= CTimerService::kSlotCount; ++s)
     if (frame.View()->Timers().SlotKind(s) == kind && !frame.View()->Timers().SlotOwner(s))
       return s;
@@ -75,7 +75,7 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
             {"--unit", "rx:127.0.0.2:Lobby", "--scan-port", "19002"});
   ASSERT_TRUE(sim.waitForReadyRead(30000) && sim.readLine().startsWith("READY"));  // a hang guard
   {
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    CTestWindow frame(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame.Create());
     CIPCommandEngine& engine = frame.IPEngine();
     engine.Receivers[0].IPAddress = "127.0.0.2";
@@ -101,7 +101,7 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
 // turns after it.
 TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns) {
   TempHome home;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Receivers[0].IPAddress = "127.0.0.2";
@@ -117,7 +117,7 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
   const auto parsed = [&] { return log.count(QStringLiteral("R << (127.0.0.2) Group ID:")); };
   qsizetype inTheTurn = -1;
   SteppedTurnClock clock;
-  QTimer::singleShot(0, &frame, [&] {
+  QTimer::singleShot(0, &frame.Window(), [&] {
     clock.SpendTurnShare();  // the turn's other work
     frame.OnIPCommandData(0, 0);
     inTheTurn = parsed();
@@ -133,7 +133,7 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
 
 TEST(FrameNetwork, AWaitTickWithNothingToServeStopsItsTimer) {
   TempHome home;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   frame.Canvas().AddTimer(CIPCommandEngine::kTimerWait, 1.0);
   const int slot = SlotOfKind(frame, CIPCommandEngine::kTimerWait);
@@ -150,7 +150,7 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
   TempHome home;
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   CIPCommandEngine& engine = frame.IPEngine();
   // Nothing listens there: the reboot is refused at once, and a refused reboot still waits.

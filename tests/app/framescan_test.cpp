@@ -2,7 +2,6 @@
 // addresses, the window's discovery socket and message path, the probe, driven ticks.
 #include "common/loopbacknetwork.h"
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -12,6 +11,7 @@
 #include "app/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/probetimings.h"
+#include "common/testwindow.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
@@ -19,6 +19,7 @@
 #include "platform/netpolicy.h"
 #include "platform/socket.h"
 #include "ui/dialognetscan.h"
+#include "ui/commandrouter.h"
 #include "ui/dragdroptreectrl.h"
 #include "ui/progresslayout.h"
 #include "ipswitch/ipswitcher.h"
@@ -91,12 +92,22 @@ bool PumpUntil(QObject* window, Done done) {
 // broadcasts a query, the ticks wait until `awaitAfterQuery` (when given) is in the log: the
 // program has 3.84 s between two queries, and a reply that came after the scan ended is
 // rightly not taken, which the quick ticks here would otherwise make of a slow reply.
-class ScanFrame : public CMainFrame {
+class ScanFrame : public CTestWindow {
 public:
   explicit ScanFrame(const DeviceLinksMaker& makeDeviceLinks = {})
-      : CMainFrame(std::make_unique<LoopbackNetwork>(), nullptr, makeDeviceLinks) {}
+      : CTestWindow(std::make_unique<LoopbackNetwork>(), makeDeviceLinks) {
+    hooks.runScanDialog = [this](CDialogNetScan& dialog, const Base&) { RunScan(dialog); };
+  }
+  int stopAtTick = -1;
+  int awaitAtTick = -1;
+  QString awaitAfterQuery;
+  bool awaited = false;
+  QString status, shownNetwork;
+  int result = -1, busyAfter = -1;
+
+private:
   // The dialog the window showed at the command, the scan reporting into it.
-  void RunScanDialogModal(CDialogNetScan& dialog) override {
+  void RunScan(CDialogNetScan& dialog) {
     dialog.m_pOwner->StartScanTimers();
     SendForgedReply();
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
@@ -106,11 +117,11 @@ public:
         break;
       }
       Canvas().OnScanTimer();
-      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+      QCoreApplication::sendPostedEvents(&Window(), qxms::QxmsMessageEvent::EventType());
       if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
       if (Scan().NetworkScan().m_nScanTicks == awaitAtTick && !awaitAfterQuery.isEmpty())
-        awaited = PumpUntil(this, [&] { return Log().m_StatusLog.Text().contains(awaitAfterQuery); });
+        awaited = PumpUntil(&Window(), [&] { return Log().m_StatusLog.Text().contains(awaitAfterQuery); });
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     status = dialog.m_strStatus;
@@ -118,26 +129,27 @@ public:
     shownNetwork = dialog.m_strNetwork;
     busyAfter = Scan().NetworkScan().Probe().BusySlots();
   }
-  int stopAtTick = -1;
-  int awaitAtTick = -1;
-  QString awaitAfterQuery;
-  bool awaited = false;
-  QString status, shownNetwork;
-  int result = -1, busyAfter = -1;
 };
 
 // The real modal dialog; inside its loop the test drives the ticks in place of the 30 ms
 // timer and takes a picture mid-scan and one of the summary.
-class ShotFrame : public CMainFrame {
+class ShotFrame : public CTestWindow {
 public:
-  ShotFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialogModal(CDialogNetScan& dialog) override {
+  ShotFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
+    hooks.runScanDialog = [this](CDialogNetScan& dialog, const Base&) { RunScan(dialog); };
+  }
+  QImage running, summary;
+  QString runningStatus, summaryStatus;
+  int dialogResult = -1;
+
+private:
+  void RunScan(CDialogNetScan& dialog) {
     QTimer::singleShot(0, &dialog, [&] {
       Canvas().KillTimerByKind(scan::kTimerKindScan);
       const auto end = std::chrono::steady_clock::now() + kHangGuard;
       for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
         Canvas().OnScanTimer();
-        QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+        QCoreApplication::sendPostedEvents(&Window(), qxms::QxmsMessageEvent::EventType());
         if (pass == 300) {
           QCoreApplication::processEvents();
           running = dialog.grab().toImage();
@@ -154,9 +166,6 @@ public:
     });
     dialogResult = dialog.DoModal();
   }
-  QImage running, summary;
-  QString runningStatus, summaryStatus;
-  int dialogResult = -1;
 };
 
 struct Units {
@@ -204,7 +213,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
   // the first query are parsed before the dialog starts, the outside unit's among them. (Only
   // the posted messages: the spacing's own timer is the explicit step below.)
-  ASSERT_TRUE(PumpUntil(&frame, [&] { return frame.Log().m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
+  ASSERT_TRUE(PumpUntil(&frame.Window(), [&] { return frame.Log().m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
   frame.Scan().NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
   EXPECT_TRUE(frame.awaited) << "the relay interface did not answer its query";
 
@@ -327,7 +336,7 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
 namespace {
 
 // The marks of the ribbon's buttons 492 to 495, in that order (496 has no button).
-std::vector<bool> Checks(CMainFrame& frame) {
+std::vector<bool> Checks(CTestWindow& frame) {
   std::vector<bool> marks;
   for (int id = scan::kCmdNetworkScan; id <= scan::kCmdConnectUsb; ++id) {
     QAction* a = frame.Router().FindAction(id);
@@ -512,16 +521,16 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
   FakePrompts prompts;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
-  frame.show();
+  frame.Window().show();
   bool scanRan = false;
   bool dialogShown = false;
   // The first pass of the dialog's own loop.
-  QTimer::singleShot(0, &frame, [&] {
+  QTimer::singleShot(0, &frame.Window(), [&] {
     scanRan = frame.Scan().NetworkScan().ScanRunning();
     dialogShown = frame.Scan().NetworkScan().ScanDialog() && frame.Scan().NetworkScan().ScanDialog()->isVisible();
-    frame.close();
+    frame.Window().close();
   });
   frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
@@ -531,8 +540,8 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
   EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
   EXPECT_EQ(frame.Scan().NetworkScan().ScanDialog(), nullptr);
   EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
-  EXPECT_TRUE(frame.isVisible()) << "the close follows the dialog's end";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 3000));
+  EXPECT_TRUE(frame.Window().isVisible()) << "the close follows the dialog's end";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Window().isVisible(); }, 3000));
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
@@ -544,7 +553,7 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());  // the command starts the scan sockets
   FakePrompts prompts;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CDragDropTreeCtrl& devices = *frame.Panes().ProjectView()->Tree();
@@ -627,10 +636,10 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   FakePrompts prompts;
   Units units;
   units.Add("127.0.0.2", false, "NV540", "Enc2");
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-  const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
+  const auto dialogs = [&] { return frame.Window().findChildren<CDialogNetScan*>(); };
   frame.Panes().OnNetworkScan();
   ASSERT_EQ(dialogs().size(), 1);
   CDialogNetScan* const made = dialogs().front();
@@ -659,7 +668,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   int standingAtStart = -1;
   int standingAfterFirstTick = -1;
   QString midScan, summary;
-  QTimer::singleShot(0, &frame, [&] {
+  QTimer::singleShot(0, &frame.Window(), [&] {
     shown = frame.Scan().NetworkScan().ScanDialog();
     if (!shown)
       return;
@@ -672,7 +681,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
       frame.Scan().NetworkScan().OnScanTimer();
       if (standingAfterFirstTick < 0)
         standingAfterFirstTick = probe.StandingWorkers();
-      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      QCoreApplication::sendPostedEvents(&frame.Window(), qxms::QxmsMessageEvent::EventType());
       if (frame.Scan().NetworkScan().m_nScanTicks == 100)
         midScan = shown->m_strStatus;
       if (frame.Scan().NetworkScan().m_nScanProgress == 0 && frame.Scan().NetworkScan().m_nScanTicks > 0)
@@ -701,9 +710,9 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
   FakePrompts prompts;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
-  frame.resize(800, 500);
+  frame.Window().resize(800, 500);
   for (int i = 0; i < 80; ++i) {
     auto controller = std::make_unique<CSDevice>(&frame.DeviceLinks());
     controller->m_nKind = 34;

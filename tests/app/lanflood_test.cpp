@@ -1,7 +1,6 @@
 // The main window under a flood of replies from the LAN, through the real command sockets,
 // the engine, the status log and its pane: the UI timer keeps its time, memory stays flat,
 // and what a real unit sends meanwhile still arrives.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -11,6 +10,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/steppedturnclock.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "network/iptvfakes.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
@@ -154,7 +154,7 @@ protected:
     for (int pane : {CDockingPaneManager::ID_PANE_STATUS, CDockingPaneManager::ID_PANE_IP_SYSTEM,
                      CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS})
       frame.m_Panes.ShowPane(pane, true);
-    frame.show();
+    frame.Window().show();
     CIPCommandEngine& engine = frame.IPEngine();
     engine.Receivers[0].IPAddress = "127.0.66.2";
     engine.ReceiverCount = 1;
@@ -197,7 +197,7 @@ protected:
   TempHome home;
   ScopedEnv tcp{"QXMS_IPTV_TCP_LISTEN", "127.0.66.1"};
   ScopedEnv udp{"QXMS_IPTV_UDP_LISTEN", "127.0.66.1"};
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 // Each case is a suite of its own, so that each is a ctest entry of its own.
@@ -313,7 +313,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
-    frame.show();
+    frame.Window().show();
     CIPCommandEngine& engine = frame.IPEngine();
     engine.Receivers[0].IPAddress = "127.0.66.2";
     engine.ReceiverCount = 1;
@@ -333,7 +333,7 @@ protected:
   qxms::FakeClock clock{QDateTime(QDate(2024, 1, 7), QTime(9, 0, 0))};
   SteppedTurnClock turns;
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 // The sum of the counts that the log's count lines say.

@@ -5,7 +5,6 @@
 // and its end waits for no worker of ours, whatever that worker waits for.
 #include "app/choosing.h"
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
@@ -14,6 +13,7 @@
 #include "common/fakeprompts.h"
 #include "common/switcherfile.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "common/waitpictures.h"
 #include "platform/filereader.h"
 #include "platform/workerpool.h"
@@ -97,12 +97,12 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     const QString at = home.Path();
     auto app = std::make_unique<CQXToolApp>();
     ASSERT_TRUE(app->InitInstance({"/opt/qxms/qxms"}));
-    CMainFrame& frame = *app->MainFrame();
-    EXPECT_TRUE(frame.isVisible());
+    CAppWindow frame(*app);
+    EXPECT_TRUE(frame.Window().isVisible());
     // It paints, and a message posted to it is taken in.
-    EXPECT_FALSE(frame.grab().isNull());
+    EXPECT_FALSE(frame.Window().grab().isNull());
     bool answered = false;
-    QMetaObject::invokeMethod(&frame, [&answered] { answered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&frame.Window(), [&answered] { answered = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
 
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
@@ -143,7 +143,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     gate.Hold(qxms::FileWorkPool(), qxms::FileWorkPool().maxThreadCount());
     ip.RefreshSwitcherList();
     prompts.boxes.clear();
-    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(frame.Window().close());
     // Settings it could not read are not written over, and the close says so.
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_TRUE(prompts.boxes[0].text.contains(qxms::FileNotRegularText(at + "QXMS.ini")));

@@ -1,6 +1,7 @@
 #include "testwindow.h"
 
 #include "app/mainfrm.h"
+#include "app/qxtool.h"
 
 // The window with the tests' hooks in place of its own steps.
 class CTestWindow::Frame : public CMainFrame {
@@ -60,6 +61,7 @@ void CTestWindow::PostCommand(int id) { m_pFrame->PostCommand(id); }
 CCommandRouter& CTestWindow::Router() { return m_pFrame->Router(); }
 CCommandMap& CTestWindow::FrameCommands() { return m_pFrame->FrameCommands(); }
 CCommandMap& CTestWindow::CanvasCommands() { return m_pFrame->CanvasCommands(); }
+int CTestWindow::OnIPCommandData(uintptr_t wParam, intptr_t lParam) { return m_pFrame->OnIPCommandData(wParam, lParam); }
 
 CFrameLog& CTestWindow::Log() const { return m_pFrame->Log(); }
 void CTestWindow::AddStatusLine(const QString& text) { m_pFrame->AddStatusLine(text); }
@@ -96,3 +98,14 @@ CViewCommands& CTestWindow::ViewCommands() { return m_pFrame->ViewCommands(); }
 CFrameSettings& CTestWindow::Settings() { return m_pFrame->Settings(); }
 CUnsentSettings& CTestWindow::UnsentSettings() { return m_pFrame->m_UnsentSettings; }
 int& CTestWindow::FirmwareControls() { return m_pFrame->m_bFirmwareControls; }
+
+CAppWindow::CAppWindow(const CQXToolApp& app) : m_frame(*app.MainFrame()), m_Panes(m_frame.m_Panes) {}
+
+QMainWindow& CAppWindow::Window() const { return m_frame; }
+CFrameLog& CAppWindow::Log() const { return m_frame.Log(); }
+void CAppWindow::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
+CFrameCanvas& CAppWindow::Canvas() { return m_frame.Canvas(); }
+CDeviceLinks& CAppWindow::DeviceLinks() { return m_frame.DeviceLinks(); }
+CIPCommandEngine& CAppWindow::IPEngine() { return m_frame.IPEngine(); }
+CFramePanes& CAppWindow::Panes() { return m_frame.Panes(); }
+CScanConnections& CAppWindow::Scan() { return m_frame.Scan(); }

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,7 +33,9 @@ class CFrameProject;
 class CFrameSettings;
 class CIPCommandEngine;
 class CIPSystemCommands;
+class CMainFrame;
 class COverIPRing;
+class CQXToolApp;
 class CRibbonBar;
 class CScanConnections;
 class CSDevice;
@@ -86,6 +89,8 @@ public:
   CCommandRouter& Router();
   CCommandMap& FrameCommands();
   CCommandMap& CanvasCommands();
+  // The handler of the posted message that announces command replies.
+  int OnIPCommandData(uintptr_t wParam, intptr_t lParam);
 
   CFrameLog& Log() const;
   void AddStatusLine(const QString& text);
@@ -124,4 +129,26 @@ public:
   CDockingPaneManager& m_Panes;
   // The firmware controls' display switch.
   int& FirmwareControls();
+};
+
+// The window the program's own start made (CQXToolApp::InitInstance), reached by the same names
+// as a test's own window: for the tests and benches of the start, which read what the window
+// reads only there. The application keeps the window: no call here after the application went.
+class CAppWindow {
+  CMainFrame& m_frame;  // first: m_Panes names its part
+
+public:
+  explicit CAppWindow(const CQXToolApp& app);  // after a successful InitInstance
+  CAppWindow(const CAppWindow&) = delete;
+  CAppWindow& operator=(const CAppWindow&) = delete;
+
+  QMainWindow& Window() const;
+  CFrameLog& Log() const;
+  void AddStatusLineTimed(const QString& text);
+  CFrameCanvas& Canvas();
+  CDeviceLinks& DeviceLinks();
+  CIPCommandEngine& IPEngine();
+  CFramePanes& Panes();
+  CScanConnections& Scan();
+  CDockingPaneManager& m_Panes;
 };
