@@ -12,9 +12,9 @@
 #include "benchwindow.h"
 #include "common/loopbacknetwork.h"
 #include "common/manydots.h"
+#include "common/testwindow.h"
 
 #include "app/controllerview.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/panes/framepanes.h"
 #include "device/csdevice.h"
@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
     return 1;
   configuration.close();
 
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  frame.resize(1500, 900);
-  frame.show();
+  frame.Window().resize(1500, 900);
+  frame.Window().show();
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.Panes().ControllerView();
   benchwindow::RunLoopUntil([&] { return !frame.Panes().SwitcherListUnderway(); }, 10000);

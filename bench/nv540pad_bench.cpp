@@ -9,8 +9,8 @@
 //   nv540pad_bench [steps] [runs]        (default 40 steps, 7 runs, at least 5)
 #include "benchstats.h"
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/panes/framepanes.h"
 #include "app/selection/selectionrouting.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   for (const QString& name : source.entryList(QDir::Files))
     QFile::copy(source.filePath(name), home.filePath("res/" + name));
 
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
   CSDevice* sw = frame.Panes().SwitcherAt(1);

@@ -1,7 +1,6 @@
 // The panels with audio end to end through the main window: a simulated Vel8x8R or Tar8x8 found
 // on "USB" is shown on the canvas, presses and slider drags on the canvas reach the simulator as
 // the unit's lines, and its next status report redraws the panel.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -11,6 +10,7 @@
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -75,7 +75,7 @@ protected:
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ::setenv("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData(), 1);
     ReloadComPortTable();
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     logic = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = logic.get();
     ASSERT_TRUE(frame->Create());
@@ -158,19 +158,19 @@ protected:
     if (folder.isEmpty())
       return;
     frame->View()->RenderPage(1.0f).save(QDir(folder).filePath(name + ".png"));
-    if (!frame->isVisible()) {
-      frame->resize(1600, 1000);
-      frame->show();
-      (void)QTest::qWaitForWindowExposed(frame.get());
+    if (!frame->Window().isVisible()) {
+      frame->Window().resize(1600, 1000);
+      frame->Window().show();
+      (void)QTest::qWaitForWindowExposed(&frame->Window());
     }
     QTest::qWait(200);
-    frame->grab().save(QDir(folder).filePath(name + "_window.png"));
+    frame->Window().grab().save(QDir(folder).filePath(name + "_window.png"));
   }
 
   TempHome home;
   QString state;
   QProcess sim;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   std::unique_ptr<CountingPanelLogic> logic;
   CSDevice* device = nullptr;
   QStringList m_lines;
@@ -280,7 +280,7 @@ TEST_F(AudioPanelEndToEnd, Tar8x8RoutesAPcmInputAndKeepsAnAssociation) {
 // The Vel6x6R has no identification of its own: its panel is drawn from a model on the canvas
 // (a press would open its link).
 TEST_F(AudioPanelEndToEnd, Vel6x6RPanelDrawnFromItsModel) {
-  frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+  frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame->Create());
   CSDevice matrix(&frame->DeviceLinks());
   matrix.m_nKind = KIND_VEL6X6R;

@@ -2,7 +2,6 @@
 // controller or relay interface found on "USB" shows "IP_Switcher.qcp" with one port line per
 // pair of its transmitters and receivers, and presses on the canvas route the simulator's
 // receivers.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -11,6 +10,7 @@
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -75,7 +75,7 @@ protected:
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
@@ -164,7 +164,7 @@ protected:
   QString state;
   QProcess sim;
   std::unique_ptr<ScopedEnv> ports;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   std::unique_ptr<CountingPanelLogic> counting;
   CSDevice* device = nullptr;
   QStringList m_routing;

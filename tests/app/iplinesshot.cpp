@@ -2,7 +2,6 @@
 // pty as on USB, its panel fitted from its status tables with output 2 routed to input 1 on
 // the canvas; then the built-in IP switcher made 40 x 12 with some endpoints bound.
 // Run under a display inside `unshare -n`: app_iplinesshot CONTROLLER.png SWITCHER.png
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/panes/framepanes.h"
@@ -10,6 +9,7 @@
 #include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-void Click(CMainFrame& frame, const QString& name) {
+void Click(CTestWindow& frame, const QString& name) {
   CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
   if (!e)
     return;
@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
   ReloadComPortTable();
   int result = 1;
   {
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    CTestWindow frame(std::make_unique<LoopbackNetwork>());
     if (frame.Create()) {
-      frame.resize(1400, 860);
-      frame.show();
+      frame.Window().resize(1400, 860);
+      frame.Window().show();
       frame.DeviceLinks().StartDirectConnection();
       CSDevice* device = nullptr;
       const bool found = QTest::qWaitFor(
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         Click(frame, "ButtonOutput_2");
         Click(frame, "ButtonInput_1");
         QTest::qWait(300);
-        result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        result = frame.Window().grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 
         CSDevice* sw = frame.Panes().SwitcherAt(0);
         if (sw && sw->CreateIPSwitcher("Hall", 40, 12, 1)) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
           sw->ColorPanelLists();  // as the IP switcher code does after binding
           frame.InvalidateCanvas();
           QTest::qWait(300);
-          if (!frame.grab().save(QString::fromLocal8Bit(argv[2])))
+          if (!frame.Window().grab().save(QString::fromLocal8Bit(argv[2])))
             result = 1;
         } else {
           std::fprintf(stderr, "no IP switcher\n");

@@ -2,7 +2,6 @@
 // put on the canvas with its template from the program folder's res/, and a press on the
 // canvas reaches the log and the panel logic; a simulated receiver, once selected, answers the
 // twelve status queries.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -16,6 +15,7 @@
 #include "common/panelfixture.h"
 #include "common/stopprocess.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
@@ -50,7 +50,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
   ReloadComPortTable();
   {
     FakeSwitcherPanelLogic logic;  // outlives the window, which asks it as its panels go
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    CTestWindow frame(std::make_unique<LoopbackNetwork>());
     frame.Canvas().m_pPanelLogic = &logic;
     ASSERT_TRUE(frame.Create());
     frame.DeviceLinks().StartDirectConnection();
@@ -87,7 +87,7 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   sim.start(SimPath("/sim_iptv"),
             {"--unit", "rx:127.0.0.2:Lobby:mac=001C91000022:group=7", "--scan-port", "19002"});
   ASSERT_TRUE(sim.waitForReadyRead(kStartMs) && sim.readLine().startsWith("READY"));
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   CIPCommandEngine& engine = frame.IPEngine();
   // The record as the scan registered it: known by its address, nothing read yet.

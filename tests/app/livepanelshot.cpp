@@ -6,7 +6,6 @@
 // templates, and pictured once its report (or, for a report without an end rule, its names)
 // was drawn; "scan": the simulated matrix listens on 127.0.0.2:23 and a network scan finds it.
 // Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232|scan]]
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/panes/framepanes.h"
@@ -17,6 +16,7 @@
 #include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "common/panelfixture.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -37,7 +37,7 @@
 namespace {
 
 // A press at the element's centre, in client points of the canvas.
-void Press(CMainFrame& frame, const QString& name, bool release) {
+void Press(CTestWindow& frame, const QString& name, bool release) {
   CDeviceProject* p = frame.View()->GetProject();
   CElement* e = p ? p->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
   if (!e)
@@ -53,7 +53,7 @@ void Press(CMainFrame& frame, const QString& name, bool release) {
   QTest::qWait(600);
 }
 
-QString Value(CMainFrame& frame, const QString& name) {
+QString Value(CTestWindow& frame, const QString& name) {
   CDeviceProject* p = frame.View()->GetProject();
   CElement* e = p ? p->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
   return e ? e->GetProperty("value") : QString();
@@ -70,7 +70,7 @@ bool ShowMatrix(ScanFrame& frame, Link via) {
     frame.Scan().NetworkScan().OnCommandStep();
     if (frame.DeviceLinks().m_FoundDevices.empty())
       return false;
-    frame.SelectCanvasDevice(frame.DeviceLinks().m_FoundDevices.front().get(), true);
+    frame.Selection().SelectCanvasDevice(frame.DeviceLinks().m_FoundDevices.front().get(), true);
     frame.Selection().ShowCanvasPanelNow();
   } else if (via == Link::Rs232) {
     frame.DeviceLinks().m_DirectDevice = std::make_unique<CSDevice>(&frame.DeviceLinks());

@@ -2,13 +2,13 @@
 // wall of an unlinked NV540 switcher on its video-wall page, with input 3 dragged over four
 // displays (some others showing input 2), then after the release, then the settings page.
 // Run under a display inside `unshare -n`: nv540padshot FOLDER
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/panes/framepanes.h"
 #include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
 
   int result = 1;
   {
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    CTestWindow frame(std::make_unique<LoopbackNetwork>());
     if (!frame.Create())
       return 1;
-    frame.resize(1500, 900);
-    frame.show();
+    frame.Window().resize(1500, 900);
+    frame.Window().show();
     CSDevice* sw = frame.Panes().SwitcherAt(1);
     sw->m_nInputs = 4;
     sw->m_nOutputs = 8;
@@ -104,17 +104,17 @@ int main(int argc, char** argv) {
       const PanelRect r = pad->GetVisibleRect();
       const CanvasRect& d = frame.View()->Layout().display;
       const int zoom = frame.View()->Zoom();
-      const QPoint at = view->mapTo(&frame, QPoint(d.left + r.left * zoom / 100, d.top + r.top * zoom / 100));
+      const QPoint at = view->mapTo(&frame.Window(), QPoint(d.left + r.left * zoom / 100, d.top + r.top * zoom / 100));
       const QRect area(at, QSize((r.right - r.left) * zoom / 100, (r.bottom - r.top) * zoom / 100));
-      return frame.grab(area).scaled(area.size() * 2).save(file);
+      return frame.Window().grab(area).scaled(area.size() * 2).save(file);
     };
-    bool saved = frame.grab().save(out + "nv540_pad_dragged.png") && padShot(out + "nv540_pad_dragged_2x.png");
+    bool saved = frame.Window().grab().save(out + "nv540_pad_dragged.png") && padShot(out + "nv540_pad_dragged_2x.png");
     frame.View()->OnLButtonUp(0, x1, y1);
     QTest::qWait(300);
-    saved = frame.grab().save(out + "nv540_pad_released.png") && saved;
+    saved = frame.Window().grab().save(out + "nv540_pad_released.png") && saved;
     press("Settings_Button");
     QTest::qWait(300);
-    saved = frame.grab().save(out + "nv540_settings.png") && saved;
+    saved = frame.Window().grab().save(out + "nv540_settings.png") && saved;
     result = saved ? 0 : 1;
   }
   return result;

@@ -2,7 +2,6 @@
 // command unit is a simulated NV540 decoder on its own loopback address; presses on its panel
 // and a drag on the canvas's touch pad reach the unit as exactly the lines and records the
 // panel builds, and the unit keeps what they say.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/panes/framepanes.h"
@@ -10,6 +9,7 @@
 
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "controller/simnv540.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
@@ -53,7 +53,7 @@ protected:
     o.systemId = 201;
     ASSERT_TRUE(unit.Start(Ip("127.0.0.2"), 23, o, ""));
 
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame->Create());
     auto decoder = std::make_unique<CSDevice>();
     decoder->SetOwner(&frame->DeviceLinks());
@@ -119,7 +119,7 @@ protected:
 
   TempHome home;
   SimNV540Server unit;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   CSDevice* sw = nullptr;
   CDeviceProject* project = nullptr;
 };

@@ -3,7 +3,6 @@
 // Properties pane shows, and count as taken once the unit has answered them; "Video Wall On"
 // shows what the user set until a Read, and then what the unit has.
 #include "app/dockingpanes.h"
-#include "app/mainfrm.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
@@ -12,6 +11,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/questionanswers.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "common/typekeys.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
@@ -61,7 +61,7 @@ protected:
     o.systemId = 6;
     ASSERT_TRUE(unit.Start(Ip("127.0.0.6"), 23, o, ""));
 
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame->Create());
     auto decoder = std::make_unique<CSDevice>();
     decoder->SetOwner(&frame->DeviceLinks());
@@ -75,9 +75,9 @@ protected:
     d = decoder.get();
     frame->DeviceLinks().m_ReceiverDevices.push_back(std::move(decoder));
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame->show();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->Window().show();
+    frame->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame->Window()));
     panel = static_cast<P*>(Host().Panel(H::SLOT_NV540_RX));
 
 
@@ -112,7 +112,7 @@ protected:
 
   TempHome home;
   SimNV540Server unit;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   CSDevice* d = nullptr;
   P* panel = nullptr;
 };
@@ -149,8 +149,8 @@ TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
   ASSERT_TRUE(Unsent()) << "the unit's, not the pane's";
 
   answers = {"Yes"};
-  EXPECT_FALSE(frame->close());
-  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Log().toStdString();
+  EXPECT_FALSE(frame->Window().close());
+  ASSERT_TRUE(WaitUntil([&] { return !frame->Window().isVisible(); })) << Log().toStdString();
   const Json::Value own = Own();
   EXPECT_EQ(own["mwh"].asInt(), 3);
   EXPECT_EQ(own["vw"].asInt(), 1);

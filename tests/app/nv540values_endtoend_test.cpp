@@ -15,7 +15,6 @@
 // (The window runs under the sanitizers and reads the unit six times over its link, with the
 // network restart stepped in ticks: 10-15 s a case on a loaded machine.)
 #include "app/dockingpanes.h"
-#include "app/mainfrm.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
@@ -26,6 +25,7 @@
 #include "common/questionanswers.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "common/typekeys.h"
 #include "controller/simnv540.h"
 #include "core/texthelpers.h"

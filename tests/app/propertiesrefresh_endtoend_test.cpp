@@ -8,7 +8,6 @@
 // settings not sent.
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -28,6 +27,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/stopprocess.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "common/typekeys.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -57,10 +57,10 @@ constexpr int kStartMs = 30000;  // a hang guard: a wait ends when it holds; a l
 using P = CTaskNV6200Properties;
 
 // The window shown and active with the Properties pane open, as the user works in it.
-bool ShowWindow(CMainFrame& frame) {
-  frame.show();
-  frame.activateWindow();
-  if (!QTest::qWaitForWindowActive(&frame))
+bool ShowWindow(CTestWindow& frame) {
+  frame.Window().show();
+  frame.Window().activateWindow();
+  if (!QTest::qWaitForWindowActive(&frame.Window()))
     return false;
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   return true;
@@ -80,7 +80,7 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
   StopProcess stop(sim);
   sim.start(SimPath("/sim_iptv"), {"--unit", "rx:127.0.0.2:Lobby:mac=001C91000022:group=7", "--scan-port", "19002"});
   ASSERT_TRUE(sim.waitForReadyRead(kStartMs) && sim.readLine().startsWith("READY"));
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   ASSERT_TRUE(ShowWindow(frame));
   CIPCommandEngine& engine = frame.IPEngine();
@@ -182,7 +182,7 @@ protected:
 
   TempHome home;
   FakePrompts prompts;
-  CMainFrame frame;
+  CTestWindow frame;
   CTaskVirtualEndpointProperties* panel = nullptr;
 };
 
@@ -208,7 +208,7 @@ TEST_F(EndpointTyping, AWindowClosedWhileTheNameIsTypedAsksForItAndSavesIt) {
         button->click();
   });
   answer.start();
-  EXPECT_TRUE(frame.close());
+  EXPECT_TRUE(frame.Window().close());
   answer.stop();
   EXPECT_TRUE(asked) << "the close asked to save the changed configuration";
   EXPECT_EQ(Output()->m_strName, "Stage Left");
@@ -336,7 +336,7 @@ protected:
 
   TempHome home;
   FakePrompts prompts;
-  CMainFrame frame;
+  CTestWindow frame;
   std::unique_ptr<CSDevice> unit;
   CTaskDevicePanel* panel = nullptr;
   QTimer answer;
@@ -359,10 +359,10 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   Type(CTaskDevicePanel::FIELD_PORT, "8023");
   // Cancel keeps the window and the port as typed.
   AnswerWith("Cancel");
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(title, "Device Settings were not Sent!");
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "8023");
   EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
 
@@ -371,12 +371,12 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   AnswerWith("Yes");
   frame.ViewCommands().OnExitApplication();
   EXPECT_EQ(asked, 2);
-  EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
+  EXPECT_TRUE(frame.Window().isVisible()) << "the write is still queued";
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
   EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Device settings: sending to QX-HC4100 \"Main\""))
       << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Window().isVisible(); }, kStartMs));
   EXPECT_EQ(asked, 2) << "asked once";
   EXPECT_EQ(unit->m_Edit.m_strTcpPort, "0023") << "dropped by the answer";
 }
@@ -397,7 +397,7 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   frame.Panes().m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "0023");
   AnswerWith("Yes");
-  EXPECT_FALSE(frame.close());
+  EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty()) << "the first unit's port is sent";
   EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
@@ -406,14 +406,14 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   // The unit cannot answer here: the box names it once the wait's ticks are over.
   EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
   EXPECT_TRUE(prompts.boxes.back().text.contains("QX-HC4100 \"Main\"")) << prompts.boxes.back().text.toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Window().isVisible(); }, kStartMs));
   other.m_pController.reset();
 }
 
 TEST_F(UnitTyping, NoDropsTheSettingsAndCloses) {
   Type(CTaskDevicePanel::FIELD_PORT, "8023");
   AnswerWith("No");
-  EXPECT_TRUE(frame.close());
+  EXPECT_TRUE(frame.Window().close());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(unit->m_pController->IsQueueEmpty()) << "nothing sent";
 }

@@ -2,7 +2,6 @@
 // the simulated unit found on "USB" is shown with its template, presses on the canvas become
 // its framed lines, the simulator keeps them, and its next report draws the same state.
 // With QXMS_SCREENSHOT_DIR set the window is shown and pictures of the panels are saved there.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -11,6 +10,7 @@
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -72,14 +72,14 @@ protected:
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
     // The window is made while the simulator starts; the scan waits for its link.
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->Canvas().m_pPanelLogic);
     frame->Canvas().m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     if (Shooting()) {
-      frame->resize(1400, 900);
-      frame->show();
+      frame->Window().resize(1400, 900);
+      frame->Window().show();
     }
     // A link found on USB identifies a unit by its ReadDN answer, which knows neither model;
     // the serial scan's first word is STA, whose report names them.
@@ -153,7 +153,7 @@ protected:
       return;
     const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
     QTest::qWait(300);
-    EXPECT_TRUE(frame->grab().save(QDir(folder).filePath(name + "_window.png")));
+    EXPECT_TRUE(frame->Window().grab().save(QDir(folder).filePath(name + "_window.png")));
     EXPECT_TRUE(frame->View()->RenderPage(1.0f).save(QDir(folder).filePath(name + ".png")));
   }
 
@@ -162,7 +162,7 @@ protected:
   QString subPage;  // where the panel's elements lie
   QProcess sim;
   std::unique_ptr<ScopedEnv> ports;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CTestWindow> frame;
   std::unique_ptr<CountingPanelLogic> counting;
   CSDevice* device = nullptr;
   QString m_log, m_received;
