@@ -5,11 +5,11 @@
 // command's start and the taking in of its end; the conversion runs on the file pool).
 //
 //   tgaconvert_bench [runs]        (default 5, at least 5)
-#include "app/mainfrm.h"
 #include "app/devtools/devtools.h"
 #include "benchstats.h"
 
 #include "../tests/common/loopbacknetwork.h"
+#include "../tests/common/testwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   QStringList names = QDir(folder).entryList({"*.tga"}, QDir::Files, QDir::Name);
   const QString theirsOut = folder + "magick/";
   QDir().mkpath(theirsOut);
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   std::vector<double> ratio, oursPerImage, windowMs;
   for (int r = 0; r < runs; ++r) {
     double ours = 0, theirs = 0;

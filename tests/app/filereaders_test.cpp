@@ -4,12 +4,12 @@
 #include "app/dockinglayout.h"
 #include "app/filetestfixture.h"
 #include "app/folderwork.h"
-#include "app/mainfrm.h"
 #include "app/devtools/devtools.h"
 #include "app/log/framelog.h"
 #include "app/view/viewcommands.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/firmwareread.h"
@@ -71,7 +71,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    CTestWindow frame(std::make_unique<LoopbackNetwork>());
     Json::Value root;
     QString error;
     CLibrary library;

@@ -5,7 +5,6 @@
 #include "app/dockinglayout.h"
 #include "app/filetestfixture.h"
 #include "app/folderwork.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devtools/devtools.h"
 #include "app/log/framelog.h"
@@ -14,6 +13,7 @@
 #include "common/filesizelimit.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/filecipher.h"
 #include "core/jsonfile.h"
 #include "ipswitch/ipswitchfakes.h"
@@ -76,7 +76,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
   const QString big(3000, u'x');
   const QByteArray bigBytes(3000, 'y');
 
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   CStatusLog statusLog;
   CLibrary library;
   FakeIPSwitcherHost switcherHost;

@@ -1,13 +1,14 @@
 #include "app/paneframestubs.h"
+#include "app/frameseams.h"  // the window harness's default network argument
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
-#include "app/mainfrm.h"
 #include "app/designer/designer.h"
 #include "app/panes/framepanes.h"
 #include "app/view/viewcommands.h"
 #include "app/paneframe.h"
 #include "app/sproject.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "panels/taskpanel.h"
 #include "ui/controlcommand.h"
@@ -321,13 +322,13 @@ class LibraryPanesInFrame : public ::testing::Test {
 protected:
   LibraryPanesInFrame() { EXPECT_TRUE(frame.Create()); }
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   EXPECT_EQ(frame.Panes().m_pLibDeviceView->MainFrame(), &frame.Panes()) << "given when the panes are made";
   EXPECT_EQ(frame.Panes().m_pLibDeviceView->ContentWindow(), nullptr) << "made at the pane's first showing";
-  frame.show();
+  frame.Window().show();
   frame.SendCommand(306);
   EXPECT_NE(frame.Panes().m_pLibDeviceView->ContentWindow(), nullptr);
   ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.Panes().m_pLibDeviceView);
@@ -354,11 +355,11 @@ TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   QTest::keyClick(box, Qt::Key_Escape);
   Settle();
   EXPECT_EQ(frame.Designer().m_bInPlaceEdit, 0);
-  frame.hide();
+  frame.Window().hide();
 }
 
 TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
-  frame.show();
+  frame.Window().show();
   frame.SendCommand(307);
   ASSERT_EQ(frame.m_Panes.FindPane(137)->Content(), frame.Panes().m_pLibGroupView);
   CLibGroupView& view = *frame.Panes().m_pLibGroupView;
@@ -381,7 +382,7 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   EXPECT_EQ(drive->itemText(1), "X:\\");
   EXPECT_EQ(drive->currentIndex(), -1);
 
-  const QString title = frame.windowTitle();
+  const QString title = frame.Window().windowTitle();
   const int edit = frame.Designer().m_bInPlaceEdit, mode = frame.Designer().m_nEditMode, context = frame.ViewCommands().m_nRibbonContext;
   QTest::keyClicks(view.FileNameField(), "*.qsp");
   QTest::keyClick(view.FileNameField(), Qt::Key_Return);
@@ -390,11 +391,11 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   for (int id = CLibGroupView::ID_FIRST_COMMAND; id <= CLibGroupView::ID_LAST_COMMAND; ++id)
     CCommandSender::SendCommandTo(&view, id);
   EXPECT_EQ(view.FileNameField()->text(), "*.qsp");
-  EXPECT_EQ(frame.windowTitle(), title);
+  EXPECT_EQ(frame.Window().windowTitle(), title);
   EXPECT_EQ(frame.Designer().m_bInPlaceEdit, edit);
   EXPECT_EQ(frame.Designer().m_nEditMode, mode);
   EXPECT_EQ(frame.ViewCommands().m_nRibbonContext, context);
-  frame.hide();
+  frame.Window().hide();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "common/steppedturnclock.h"
 #include "app/controllerview.h"
+#include "app/frameseams.h"  // the window harness's default network argument
 #include "app/libdeviceview.h"
-#include "app/mainfrm.h"
 #include "app/overip/overipring.h"
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
@@ -15,6 +15,7 @@
 #include "app/statusview.h"
 #include "app/statetreectrl.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
@@ -316,7 +317,7 @@ TEST(PropertiesView, ButtonsReachTheHost) {
 
 TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS,
                  CDockingPaneManager::ID_PANE_PROPERTIES})
@@ -377,7 +378,7 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
 // both in one; a unit registered while it is under way is listed by the next rebuild.
 TEST(OverIPPanes, RebuildWhileUnitsRegisterTakesAPaneAPassAndMissesNone) {
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS})
     frame.m_Panes.ShowPane(id, true);
@@ -420,7 +421,7 @@ TEST(OverIPPanes, RebuildWhileUnitsRegisterTakesAPaneAPassAndMissesNone) {
 // turn, each unit once with its own record, also while other work spends every turn's share.
 TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS})
     frame.m_Panes.ShowPane(id, true);
@@ -474,7 +475,7 @@ TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
 // them before: the lines logged, the receivers registered, the device chosen for Properties.
 TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   const struct {
     int pane;
@@ -509,7 +510,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   frame.AddStatusLineTimed(QStringLiteral("logged once shown\r\n"));
   // The pane, slid in again by the panes shown after it, takes the line when it shows (a hidden
   // edit takes none).
-  frame.show();
+  frame.Window().show();
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -561,7 +562,7 @@ TEST(PaneArt, ListsDrawEachPictureOfItsIndex) {
 // their tooltips. A pane's combo sits in its toolbar too, but is no button.
 TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
   ASSERT_TRUE(frame.Create());
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_DEVICES_LIBRARY})
     frame.m_Panes.ShowPane(pane, true);

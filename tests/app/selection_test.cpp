@@ -1,11 +1,11 @@
 // The main window's one selection: which device slot holds what, which links are closed and
 // opened, what Properties shows, and the status queries a transmitter or receiver selection
 // queues into the real request ring.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
+#include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
 #include "app/view/viewcommands.h"
 #include "network/ipcommandengine.h"
@@ -21,6 +21,7 @@
 #include "common/switcherfile.h"
 #include "common/waitpictures.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
@@ -65,14 +66,15 @@ public:
   std::vector<std::pair<int, void*>> shown;
 };
 
-class SelectionFrame : public CMainFrame {
+class SelectionFrame : public CTestWindow {
 public:
-  SelectionFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   // The refresh of every device ends with the canvas drawn again: nothing else a selection
   // of a record does draws it.
-  void InvalidateCanvas() override {
-    ++refreshes;
-    CMainFrame::InvalidateCanvas();
+  SelectionFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
+    hooks.invalidateCanvas = [this](const Base& base) {
+      ++refreshes;
+      base();
+    };
   }
   int refreshes = 0;
 };
@@ -81,7 +83,7 @@ class Selection : public ::testing::Test {
 protected:
   Selection() {
     EXPECT_TRUE(frame.Create());
-    spy = new SpyPropertiesView(&frame);
+    spy = new SpyPropertiesView(&frame.Window());
     frame.Panes().m_pPropertiesView = spy;
     CIPCommandEngine& e = frame.IPEngine();
     for (int i = 0; i < 3; ++i) {
@@ -206,7 +208,7 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     // What reads the slots afterwards: showing the selected output again, closing the links
     // for a connect command, and a new selection.
     frame.Panes().SelectSwitcherOutput(frame.Panes().SelectedPort(), true);
-    frame.CloseScanLinks(true, false);
+    frame.Scan().CloseScanLinks(true, false);
     CountingDevice next(&frame.DeviceLinks());
     frame.Selection().SelectDevice(&next, true);
     frame.Panes().ClearSelections();

@@ -1,7 +1,6 @@
 // The view, help and file commands of the main window: zoom steps, the Devices pane's mode,
 // the web pages, About, exit, the local network, emulator and snapshot, the library export
 // and the whole-file copy.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 #include "app/panes/framepanes.h"
@@ -13,6 +12,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "common/waitpictures.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
@@ -20,6 +20,7 @@
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
+#include "ui/commandrouter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,12 +37,13 @@
 
 namespace {
 
-class ViewFrame : public CMainFrame {
+class ViewFrame : public CTestWindow {
 public:
-  ViewFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  bool ConfirmSaveSwitcher() override {
-    ++questions;
-    return keepGoing;
+  ViewFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
+    hooks.confirmSaveSwitcher = [this] {
+      ++questions;
+      return keepGoing;
+    };
   }
   bool keepGoing = true;
   int questions = 0;
@@ -129,7 +131,7 @@ TEST_F(ViewCommands, DevicesModeChangesChecksAndRebuildsOnlyOnAChange) {
   ASSERT_GT(tree->topLevelItemCount(), 0);
   // The ribbon carries neither button; where a bar does, the marks follow the mode.
   for (int id : {251, 252})
-    frame.Router().BindAction(new QAction(&frame), id);
+    frame.Router().BindAction(new QAction(&frame.Window()), id);
   constexpr int kMark = Qt::UserRole + 77;
   tree->topLevelItem(0)->setData(0, kMark, 1);
 
@@ -170,7 +172,7 @@ TEST_F(ViewCommands, WebPagesAboutAndLocalNetwork) {
   EXPECT_EQ(prompts.opened.size(), 6u);
   qxms::SetWebBaseAddress(QString::fromLatin1(qxms::kDefaultWebBase));
 
-  QSignalSpy about(&frame, &CMainFrame::AppAboutRequested);
+  QSignalSpy about(&frame.Window(), SIGNAL(AppAboutRequested()));
   frame.SendCommand(359);
   EXPECT_EQ(about.count(), 1);
 
@@ -195,7 +197,7 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
 
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("Hall.qsp");
-  frame.show();
+  frame.Window().show();
   QApplication::processEvents();
   frame.SendCommand(819);
   WaitForPictures(frame.Canvas().TextureCache());  // the snapshot waits for the panel's pictures
@@ -212,20 +214,20 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
 }
 
 TEST_F(ViewCommands, ExitClosesAsTheCloseBoxUnlessTheSwitcherQuestionKeepsTheWindow) {
-  frame.show();
+  frame.Window().show();
   frame.Designer().m_nModuleEditDepth = 1;
   frame.SendCommand(212);
   EXPECT_EQ(frame.questions, 0) << "a module edit only closes the module";
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   frame.Designer().m_nModuleEditDepth = 0;
   frame.keepGoing = false;
   frame.SendCommand(212);
   EXPECT_EQ(frame.questions, 1);
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   frame.keepGoing = true;
   frame.SendCommand(212);
   EXPECT_EQ(frame.questions, 2);
-  EXPECT_FALSE(frame.isVisible());
+  EXPECT_FALSE(frame.Window().isVisible());
   EXPECT_TRUE(QFileInfo::exists(g_strAppFolder + "QXMS.ini")) << "the close wrote the settings";
 }
 
