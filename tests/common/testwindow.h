@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dockingpanes.h"
+#include "app/frameseams.h"  // the network seam, whole for the default argument
 
 #include <QMainWindow>
 
@@ -44,7 +45,6 @@ class CSendBeforeDrop;
 class CUnsentSettings;
 class CViewCommands;
 class IDeviceLinksHost;
-class IFrameNetwork;
 class QString;
 
 class CTestWindow {
