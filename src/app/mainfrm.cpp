@@ -182,6 +182,30 @@ private:
   CMainFrame& m_frame;
 };
 
+// --- the question before a command drops units (sendbeforedrop.h)
+
+// What the question and its sends ask of the window: the Properties view is the panes', the
+// slots the selection's.
+class CMainFrame::SendBeforeDropHostAdapter : public ISendBeforeDropHost {
+public:
+  explicit SendBeforeDropHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CDialogProperties* PropertiesHost() override {
+    CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView;
+    return view ? &view->Host() : nullptr;
+  }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
+  CTimerService* CanvasTimers() override { return m_frame.View() ? &m_frame.View()->Timers() : nullptr; }
+  CIPCommandEngine& IPEngine() override { return m_frame.IPEngine(); }
+  CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.m_pSelection->SelectDevice(device, showAgain); }
+  QWidget* DialogParent() override { return &m_frame; }
+
+private:
+  CMainFrame& m_frame;
+};
+
 CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent, const DeviceLinksMaker& makeDeviceLinks)
     : QMainWindow(parent),
       m_pLogHost(std::make_unique<LogHostAdapter>(*this)),
@@ -213,7 +237,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent, 
   m_pViewCommandsHost = std::make_unique<ViewCommandsHostAdapter>(*this);
   m_pViewCommands =
       std::make_unique<CViewCommands>(*m_pViewCommandsHost, *this, m_Router, m_pCanvas->Libraries());
-  m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
+  m_pSendBeforeDropHost = std::make_unique<SendBeforeDropHostAdapter>(*this);
+  m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*m_pSendBeforeDropHost);
   m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
   m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(CFrameProject::kVersion + 3));
   m_pSettingsHost = std::make_unique<FrameSettingsHostAdapter>(*this);

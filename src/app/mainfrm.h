@@ -199,6 +199,8 @@ public:
   // before the devices, so that a device going at the end still finds it.
   CUnsentSettings m_UnsentSettings;
   // The question every command that drops units asks first, and the sends of its Yes.
+  class SendBeforeDropHostAdapter;
+  std::unique_ptr<SendBeforeDropHostAdapter> m_pSendBeforeDropHost;
   std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
 
   int m_nScanRegistration = 0;
