@@ -8,9 +8,11 @@
 #include "network/iptvpacket.h"
 #include "panels/propertypanel.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
