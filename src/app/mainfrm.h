@@ -7,7 +7,6 @@
 
 #include "app/dockingpanes.h"
 #include "app/frameseams.h"
-#include "core/linesource.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "ui/commandrouter.h"
@@ -15,7 +14,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +40,6 @@ class CIPSystemCommands;
 class COverIPRing;
 class CRibbonBar;
 class CScanConnections;
-class CSDevice;
 class CSelectionRouting;
 class CSendBeforeDrop;
 class CViewCommands;
@@ -75,36 +72,30 @@ public:
   CCommandMap& CanvasCommands() { return m_CanvasCommands; }
   // Sends the command `id` to the window, as a control or a key would.
   bool SendCommand(int id) { return m_Router.Dispatch(id); }
+  // The command runs once the current event is done.
+  virtual void PostCommand(int id);
 
   // --- the status log, its message line and the Status pane's buttons (log/framelog.h)
   CFrameLog& Log() const { return *m_pLog; }
-  QString FormatTimeStamp();
   void AddStatusLine(const QString& text);
-  void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
-                       const std::function<QString()>& line);
   void AddStatusLineTimed(const QString& text);
   bool SaveStatusLog();
-
 
   // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
   //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
   CFrameCanvas& Canvas() { return *m_pCanvas; }
   CChildView* View() const;
+  // Virtual: tests count the repaints asked for.
+  virtual void InvalidateCanvas();
 
   // --- ribbon, status bar, zoom control and the print-preview hook (ribbon/framebars.h)
   CFrameBars& Bars() { return *m_pBars; }
   CRibbonBar* RibbonBar() const;
-  class FrameBarsHostAdapter;
-  std::unique_ptr<FrameBarsHostAdapter> m_pBarsHost;
-  std::unique_ptr<CFrameBars> m_pBars;
 
   // --- customizing the command bars, their keys and the control factory
   //     (customize/commandbarcustomize.h)
   static constexpr int kCustomizeCommand = 35001;  // checked against the component in mainfrm.cpp
   CCommandBarCustomize& Customize() { return *m_pCustomize; }
-  class CustomizeHostAdapter;
-  std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
-  std::unique_ptr<CCommandBarCustomize> m_pCustomize;
 
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
@@ -113,8 +104,6 @@ public:
   // --- the devices and their links (devices/devicelinks.h): the device lists, the direct
   //     device, the controller TCP link, the command sockets, the devices' ticks, the rescan
   CDeviceLinks& DeviceLinks() { return *m_pDeviceLinks; }
-  // Virtual: tests count the repaints asked for.
-  virtual void InvalidateCanvas();
 
   // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
   //     firmware delivery's (firmware/firmwaredelivery.h)
@@ -130,11 +119,6 @@ public:
   void RefreshAllSwitchers();
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records);
-  // The found NV540 encoders and decoders, in list order.
-  int EncoderCount();
-  CSDevice* EncoderAt(int index);
-  int DecoderCount();
-  CSDevice* DecoderAt(int index);
 
   // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
   //     them in
@@ -150,29 +134,22 @@ public:
 
   // --- selection and Properties routing (selection/selectionrouting.h): one selection for the
   //     whole program decides what Properties shows and which device link is open, and brings
-  //     a device's panel onto the canvas; the window forwards what its interfaces are asked
+  //     a device's panel onto the canvas
   CSelectionRouting& Selection() { return *m_pSelection; }
-  class SelectionHostAdapter;
-  std::unique_ptr<SelectionHostAdapter> m_pSelectionHost;
-  std::unique_ptr<CSelectionRouting> m_pSelection;
 
   // --- the IP system (ipsystem/ipsystemcommands.h): the IP switcher model with the scan
   //     switchers, the IP matrix commands, the edited switcher's files and its download, the IP
-  //     System pane's edits; the window forwards what the panes and the device layer call by name
+  //     System pane's edits
   CIPSystemCommands& IPSystem() { return *m_pIPSystem; }
-  class IPSystemHostAdapter;
-  std::unique_ptr<IPSystemHostAdapter> m_pIPSystemHost;
-  std::unique_ptr<CIPSystemCommands> m_pIPSystem;
 
   // --- the pane views, the network trees and the controller choice (panes/framepanes.h): the
   //     panes' and the Properties panels' frame
   CFramePanes& Panes() { return *m_pPanes; }
-  class PanesHostAdapter;
-  std::unique_ptr<PanesHostAdapter> m_pPanesHost;
 
   // --- the network scan and the connect commands 492 to 496 (scan/scanconnections.h); the
   //     selection slots and the direct device they close and make are the window's
   CScanConnections& Scan() { return *m_pScan; }
+  // The question every command that drops units asks first, and the sends of its Yes.
   CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
   // The edited switcher's save question, asked by the scan, the close and the panes.
   virtual bool ConfirmSaveSwitcher();
@@ -186,84 +163,33 @@ public:
   // The scan's dialog, modal over the window with its close button watched (tests drive it).
   virtual void RunScanDialogModal(CDialogNetScan& dialog);
 
-signals:
-  // The About command; the application object answers it.
-  void AppAboutRequested();
-
-public:
-
-  // --- display switches
-  int m_bFirmwareControls = 0;
-
-  // Every unit's settings the user set and the unit does not have; the panels show it. Made
-  // before the devices, so that a device going at the end still finds it.
-  CUnsentSettings m_UnsentSettings;
-  // The question every command that drops units asks first, and the sends of its Yes.
-  std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
-
-  int m_nScanRegistration = 0;
-
-  // --- user interface and designer state
-  int m_bFrameReady = 0;       // set when Create() completes
-  bool m_bFirstExposePrepared = false;
-
-  int m_bLimitsRelease = 0;
-
-  // The status log, made before the request ring and every job after it, and going after them;
-  // then the project and its transfer (made in the constructor's body), which go before the log.
-  class LogHostAdapter;
-  std::unique_ptr<LogHostAdapter> m_pLogHost;
-  std::unique_ptr<CFrameLog> m_pLog;
+  // --- the project, its path, title and transfer (project/frameproject.h)
   CFrameProject& Project() const { return *m_pFrameProject; }
-  class ProjectHostAdapter;
-  std::unique_ptr<ProjectHostAdapter> m_pProjectHost;
-  std::unique_ptr<CFrameProject> m_pFrameProject;
-  std::unique_ptr<CFramePanes> m_pPanes;   // the pane views
-  // The user's input stamps the project's idle clock.
-  CInputActivityFilter* m_pInputActivity = nullptr;
-  CDockingPaneManager m_Panes;
-
   // --- docking panes, layout files, docking options and themes (docking/framedocking.h)
   CFrameDocking& Docking() { return *m_pDocking; }
-  class DockingHostAdapter;
-  std::unique_ptr<DockingHostAdapter> m_pDockingHost;
-  std::unique_ptr<CFrameDocking> m_pDocking;
-
   // --- the designer: edit commands, the Element and New Element menus, emulation on and off,
   //     its undo history and the emulator's log (designer/designer.h)
   CDesigner& Designer() { return *m_pDesigner; }
-  class DesignerHostAdapter;
-  std::unique_ptr<DesignerHostAdapter> m_pDesignerHost;
-  std::unique_ptr<CDesigner> m_pDesigner;
-
   // --- the developer file utilities, cursors and helpers (devtools/devtools.h)
   CDevTools& DevTools() { return *m_pDevTools; }
-  class DevToolsHostAdapter;
-  std::unique_ptr<DevToolsHostAdapter> m_pDevToolsHost;
-  std::unique_ptr<CDevTools> m_pDevTools;
-
   // --- the designer keyboard (keys/designerkeys.h): each key press of the window's own widgets
   //     goes there before the window's shortcuts
   CDesignerKeys& DesignerKeys() { return *m_pDesignerKeys; }
-  class DesignerKeysHostAdapter;
-  std::unique_ptr<DesignerKeysHostAdapter> m_pDesignerKeysHost;
-  std::unique_ptr<CDesignerKeys> m_pDesignerKeys;
-  // The command runs once the current event is done.
-  virtual void PostCommand(int id);
-
   // --- view, help and file commands and the command map's own rows, sample controls,
   //     galleries, device filter and ribbon context (view/viewcommands.h)
   CViewCommands& ViewCommands() { return *m_pViewCommands; }
-  class ViewCommandsHostAdapter;
-  std::unique_ptr<ViewCommandsHostAdapter> m_pViewCommandsHost;
-  std::unique_ptr<CViewCommands> m_pViewCommands;
-
   // --- settings file and shut-down (settings/framesettings.h): "QXMS.ini", the toolkit store
   //     and the close's questions
   CFrameSettings& Settings() { return *m_pSettings; }
-  class FrameSettingsHostAdapter;
-  std::unique_ptr<FrameSettingsHostAdapter> m_pSettingsHost;
-  std::unique_ptr<CFrameSettings> m_pSettings;
+
+  // --- the window's own state
+  int m_bFrameReady = 0;  // set when Create() completes
+  int m_bLimitsRelease = 0;
+  int m_bFirmwareControls = 0;  // the Properties panels show their firmware controls
+
+signals:
+  // The About command; the application object answers it.
+  void AppAboutRequested();
 
 protected:
   bool event(QEvent* e) override;
@@ -273,42 +199,60 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
-  struct PostedMessageEntry {
-    unsigned message;
-    int (CMainFrame::*handler)(uintptr_t, intptr_t);
-  };
-  static const std::array<PostedMessageEntry, 9> kPostedMessages;
-
-  // What firmware delivery asks of the window.
-  class FirmwareDeliveryHostAdapter;
-
   // The main window's command map: the view commands' rows first, then each part's ids.
   void RegisterCommandMap();
+
+  // What each component asks of the window, answered by one adapter each (mainfrm.cpp): made
+  // first and going last, so that every component finds its host for its whole life.
+  struct Hosts;
+  std::unique_ptr<Hosts> m_pHosts;
+
+  // The components in the order they are made (the ones made in the constructor's body hold
+  // nothing until then) and go in reverse.
+  std::unique_ptr<CFrameBars> m_pBars;
+  std::unique_ptr<CCommandBarCustomize> m_pCustomize;
+  std::unique_ptr<CSelectionRouting> m_pSelection;
+  std::unique_ptr<CIPSystemCommands> m_pIPSystem;
+
+  // Every unit's settings the user set and the unit does not have; the panels show it. Made
+  // before the devices, so that a device going at the end still finds it.
+  CUnsentSettings m_UnsentSettings;
+  std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
+  // The status log, made before the request ring and every job after it, and going after them;
+  // then the project and its transfer (made in the constructor's body), which go before the log.
+  std::unique_ptr<CFrameLog> m_pLog;
+  std::unique_ptr<CFrameProject> m_pFrameProject;
+  std::unique_ptr<CFramePanes> m_pPanes;  // the pane views
+
+public:
+  // The docking panes' manager: the docking drives it, the panes' views live in it.
+  CDockingPaneManager m_Panes;
+
+private:
+  std::unique_ptr<CFrameDocking> m_pDocking;
+  std::unique_ptr<CDesigner> m_pDesigner;
+  std::unique_ptr<CDevTools> m_pDevTools;
+  std::unique_ptr<CDesignerKeys> m_pDesignerKeys;
+  std::unique_ptr<CViewCommands> m_pViewCommands;
+  std::unique_ptr<CFrameSettings> m_pSettings;
+
   CCommandMap m_CanvasCommands;
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   qxms::QtMessagePoster m_Poster{this};
   // The devices and their links, made before the jobs that fill and use them and going after
   // them; made after the unsent-settings record and going before what the devices call.
-  class DeviceLinksHostAdapter;
-  std::unique_ptr<DeviceLinksHostAdapter> m_pDeviceLinksHost;
   std::unique_ptr<CDeviceLinks> m_pDeviceLinks;
   // The video-over-IP request ring (overip/overipring.h), made with the window: the scan, made
   // after it, fills it and goes before it.
-  class OverIPHostAdapter;
-  std::unique_ptr<OverIPHostAdapter> m_pOverIPHost;
   std::unique_ptr<COverIPRing> m_pOverIP;
-  // The ring's engine, by the name the window's other jobs reach it.
-  CIPCommandEngine& m_IPEngine;
-
   // The scan and connections (made in the constructor): they go before the ring and its sockets.
-  class ScanHostAdapter;
-  std::unique_ptr<ScanHostAdapter> m_pScanHost;
   std::unique_ptr<CScanConnections> m_pScan;
   // The canvas (made in the constructor, its view in Create()): it goes before the scan.
-  class CanvasHostAdapter;
-  std::unique_ptr<CanvasHostAdapter> m_pCanvasHost;
   std::unique_ptr<CFrameCanvas> m_pCanvas;
-  std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
   std::unique_ptr<CFirmwareDelivery> m_pFirmware;
+
+  bool m_bFirstExposePrepared = false;
+  // The user's input stamps the project's idle clock (a child of the window).
+  CInputActivityFilter* m_pInputActivity = nullptr;
 };

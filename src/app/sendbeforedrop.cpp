@@ -1,16 +1,12 @@
 #include "app/sendbeforedrop.h"
 
-#include "app/mainfrm.h"
-#include "app/panes/framepanes.h"
-#include "app/selection/selectionrouting.h"
-#include "app/propertiesview.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
 #include "network/ipcommandengine.h"
 #include "platform/prompts.h"
-#include "project/childview.h"
+#include "project/timerservice.h"
 #include "ui/questiondialogs.h"
 
 #include <QApplication>
@@ -60,8 +56,8 @@ protected:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
       // The box's own buttons are not a setting.
-      if (!m_owner.m_bAsking && m_owner.m_frame.Panes().m_pPropertiesView)
-        if (const void* shown = m_owner.Host().CurrentObject())
+      if (CDialogProperties* host = m_owner.m_bAsking ? nullptr : m_owner.m_host.PropertiesHost())
+        if (const void* shown = host->CurrentObject())
           m_owner.m_Touched.insert(shown);
       break;
     default:
@@ -91,7 +87,7 @@ void CSendBeforeDrop::StopWatch() {
   m_Touched.clear();
 }
 
-CSendBeforeDrop::CSendBeforeDrop(CMainFrame& frame) : m_frame(frame) {
+CSendBeforeDrop::CSendBeforeDrop(ISendBeforeDropHost& host) : m_host(host) {
   m_Finish.setSingleShot(true);
   m_Finish.setInterval(0);
   QObject::connect(&m_Finish, &QTimer::timeout, [this] {
@@ -100,7 +96,7 @@ CSendBeforeDrop::CSendBeforeDrop(CMainFrame& frame) : m_frame(frame) {
   });
 }
 
-CDialogProperties& CSendBeforeDrop::Host() const { return m_frame.Panes().m_pPropertiesView->Host(); }
+CDialogProperties& CSendBeforeDrop::Host() const { return *m_host.PropertiesHost(); }
 
 QString CSendBeforeDrop::UnitName(int kind, const void* object) {
   if (kind == H::PAGE_DEVICE) {
@@ -138,20 +134,20 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
     for (const Send& send : m_Sends)
       if (send.step == Step::Turn || send.step == Step::Sent)
         waiting << (send.object ? UnitName(send.kind, send.object) : send.name);
-    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: waiting for %1 to take them.\r\n").arg(NameList(waiting)));
+    m_host.AddStatusLineTimed(QStringLiteral("Device settings: waiting for %1 to take them.\r\n").arg(NameList(waiting)));
     return false;
   }
-  if (!m_frame.Panes().m_pPropertiesView)
+  if (!m_host.PropertiesHost())
     return true;
   // A text still being typed is whole: the question then knows of it.
-  m_frame.Selection().TakeTypedField();
+  m_host.TakeTypedField();
   const std::vector<H::Unsent> units = DroppedUnsent(drops);
   if (units.empty())
     return true;
   QStringList names;
   for (const H::Unsent& unit : units)
     names << UnitName(unit.kind, unit.object);
-  CDialogIsSave dialog(&m_frame);
+  CDialogIsSave dialog(m_host.DialogParent());
   dialog.m_nMode = 2;
   dialog.m_strUnits = QStringLiteral("Not sent to %1.").arg(NameList(names));
   dialog.m_nUnits = static_cast<int>(names.size());
@@ -185,11 +181,11 @@ void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   QStringList names;
   for (const Send& send : m_Sends)
     names << send.name;
-  m_frame.AddStatusLineTimed(
+  m_host.AddStatusLineTimed(
       QStringLiteral("Device settings: sending to %1; the command goes on once the units have taken them.\r\n")
           .arg(NameList(names)));
-  if (CChildView* view = m_frame.View())
-    view->Timers().AddTimerMs(nullptr, kTimerKind, kTickMs);
+  if (CTimerService* timers = m_host.CanvasTimers())
+    timers->AddTimerMs(nullptr, kTimerKind, kTickMs);
   OnTick();  // the idle units' turn is now
 }
 
@@ -206,7 +202,7 @@ void CSendBeforeDrop::ForgetUnit(const void* object) {
 void CSendBeforeDrop::OnTick() {
   if (m_Sends.empty() || m_bAsking || m_bFinishing)
     return;
-  const CIPCommandEngine& engine = m_frame.IPEngine();
+  const CIPCommandEngine& engine = m_host.IPEngine();
   // A unit's reboot wait runs: nothing is judged and no question comes over it.
   if (engine.WaitBusy || engine.WaitDialog)
     return;
@@ -225,8 +221,8 @@ void CSendBeforeDrop::OnTick() {
   if (open)
     return;
   // The box and the command that goes on run from the window's loop, not inside a tick.
-  if (CChildView* view = m_frame.View())
-    view->Timers().KillTimerByKind(kTimerKind);
+  if (CTimerService* timers = m_host.CanvasTimers())
+    timers->KillTimerByKind(kTimerKind);
   m_bFinishing = true;
   m_Finish.start();
 }
@@ -252,8 +248,8 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       }
       return;
     }
-    if (m_frame.Selection().m_pSelectedDevice != device && m_frame.Selection().m_pCanvasDevice != device)
-      m_frame.Selection().SelectDevice(device, false);
+    if (m_host.SelectedDevice() != device && m_host.CanvasDevice() != device)
+      m_host.SelectDevice(device, false);
   }
   CControllerLink* link = device->m_pController.get();
   if (!link) {
@@ -314,7 +310,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
 }
 
 void CSendBeforeDrop::StepRecord(Send& send) {
-  CIPCommandEngine& engine = m_frame.IPEngine();
+  CIPCommandEngine& engine = m_host.IPEngine();
   if (send.step == Step::Turn) {
     // The engine's ring keeps each unit's requests in their order: the sets queue behind what
     // the unit already has coming.
@@ -339,8 +335,8 @@ void CSendBeforeDrop::StepRecord(Send& send) {
 }
 
 void CSendBeforeDrop::Finish() {
-  if (CChildView* view = m_frame.View())
-    view->Timers().KillTimerByKind(kTimerKind);
+  if (CTimerService* timers = m_host.CanvasTimers())
+    timers->KillTimerByKind(kTimerKind);
   std::vector<Send> sends = std::move(m_Sends);
   m_Sends.clear();
   std::function<void()> again = std::move(m_Again);
@@ -354,13 +350,13 @@ void CSendBeforeDrop::Finish() {
       failed.push_back(&send);
     }
   // The pane shows what the units have now.
-  if (CDialogProperties* host = m_frame.Panes().m_pPropertiesView ? &Host() : nullptr)
+  if (CDialogProperties* host = m_host.PropertiesHost())
     if (host->CurrentObject())
       host->ShowProperties(host->CurrentPage(), host->CurrentObject());
   if (failed.empty()) {
     StopWatch();
     if (!sends.empty())
-      m_frame.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
+      m_host.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
     if (again)
       again();
     return;
@@ -373,12 +369,12 @@ void CSendBeforeDrop::Finish() {
   }
   if (failed.size() > static_cast<size_t>(kNamesShown))
     lines << QStringLiteral("and %1 more").arg(failed.size() - kNamesShown);
-  m_frame.AddStatusLineTimed(QStringLiteral("Device settings not taken by %1.\r\n").arg(NameList(names)));
+  m_host.AddStatusLineTimed(QStringLiteral("Device settings not taken by %1.\r\n").arg(NameList(names)));
   const QString text = QStringLiteral("These units have not taken their settings:\n") + lines.join(QLatin1Char('\n')) +
                        QStringLiteral("\n\nRetry: send them again.\nIgnore: go on; their settings are dropped.\n"
                                       "Abort: stay; their settings stay unsent.");
   m_bAsking = true;
-  const int answer = qxms::Prompts().MessageBox(&m_frame, text, QStringLiteral("Device Settings were not Sent!"),
+  const int answer = qxms::Prompts().MessageBox(m_host.DialogParent(), text, QStringLiteral("Device Settings were not Sent!"),
                                                 qxms::MB_ABORTRETRYIGNORE | qxms::MB_ICONWARNING);
   m_bAsking = false;
   // Units that left the list meanwhile have nothing left to send or drop: said, never counted
@@ -393,7 +389,7 @@ void CSendBeforeDrop::Finish() {
       if (send->object && Host().IsUnsent(send->kind, send->object))
         retry.push_back({send->kind, send->object});
     if (!gone.isEmpty())
-      m_frame.AddStatusLineTimed(
+      m_host.AddStatusLineTimed(
           QStringLiteral("Device settings: not sent again to %1: the unit left the list.\r\n").arg(NameList(gone)));
     if (!retry.empty()) {
       m_Again = std::move(again);
@@ -402,7 +398,7 @@ void CSendBeforeDrop::Finish() {
     }
     // Nothing is left to send again: the command goes on, and asks about what was set meanwhile.
     StopWatch();
-    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: nothing is left to send again.\r\n"));
+    m_host.AddStatusLineTimed(QStringLiteral("Device settings: nothing is left to send again.\r\n"));
     if (again)
       again();
     return;

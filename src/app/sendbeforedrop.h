@@ -19,8 +19,32 @@
 #include <set>
 #include <vector>
 
-class CMainFrame;
+class CIPCommandEngine;
 class CSDevice;
+class CTimerService;
+class QWidget;
+
+// What the question and its sends ask of the window.
+class ISendBeforeDropHost {
+public:
+  virtual ~ISendBeforeDropHost() = default;
+  // The Properties view's host (the record of unsent settings is read and sent through it);
+  // null before the view is made.
+  virtual CDialogProperties* PropertiesHost() = 0;
+  virtual void AddStatusLineTimed(const QString& text) = 0;
+  // The field being typed in is judged whole, so that the question knows of it.
+  virtual void TakeTypedField() = 0;
+  // The canvas's timers (the wait's tick); null before the canvas view is made.
+  virtual CTimerService* CanvasTimers() = 0;
+  // The request ring's engine: a record's sets and a unit's reboot wait.
+  virtual CIPCommandEngine& IPEngine() = 0;
+  // The selection's slots and its choice of a device (an NV540 unit on the network link).
+  virtual CSDevice* SelectedDevice() = 0;
+  virtual CSDevice* CanvasDevice() = 0;
+  virtual void SelectDevice(CSDevice* device, bool showAgain) = 0;
+  // The parent of the question and the box.
+  virtual QWidget* DialogParent() = 0;
+};
 
 class CSendBeforeDrop {
 public:
@@ -35,7 +59,7 @@ public:
   // Units named by name in the question and the box; the rest are counted.
   static constexpr int kNamesShown = 3;
 
-  explicit CSendBeforeDrop(CMainFrame& frame);
+  explicit CSendBeforeDrop(ISendBeforeDropHost& host);
   ~CSendBeforeDrop();
 
   // Asked before a command drops units: true when it may go on now (nothing unsent, or No).
@@ -90,7 +114,7 @@ private:
   void StopWatch();
   bool SetSinceSent(const void* object) const { return object && m_Touched.count(object) > 0; }
 
-  CMainFrame& m_frame;
+  ISendBeforeDropHost& m_host;
   std::unique_ptr<InputWatch> m_pWatch;
   std::set<const void*> m_Touched;
   std::vector<Send> m_Sends;

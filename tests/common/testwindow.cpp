@@ -96,7 +96,6 @@ CDevTools& CTestWindow::DevTools() { return m_pFrame->DevTools(); }
 CDesignerKeys& CTestWindow::DesignerKeys() { return m_pFrame->DesignerKeys(); }
 CViewCommands& CTestWindow::ViewCommands() { return m_pFrame->ViewCommands(); }
 CFrameSettings& CTestWindow::Settings() { return m_pFrame->Settings(); }
-CUnsentSettings& CTestWindow::UnsentSettings() { return m_pFrame->m_UnsentSettings; }
 int& CTestWindow::FirmwareControls() { return m_pFrame->m_bFirmwareControls; }
 
 CAppWindow::CAppWindow(const CQXToolApp& app) : m_frame(*app.MainFrame()), m_Panes(m_frame.m_Panes) {}

@@ -42,7 +42,6 @@ class CScanConnections;
 class CSDevice;
 class CSelectionRouting;
 class CSendBeforeDrop;
-class CUnsentSettings;
 class CViewCommands;
 class IDeviceLinksHost;
 class QString;
@@ -124,7 +123,6 @@ public:
   CDesignerKeys& DesignerKeys();
   CViewCommands& ViewCommands();
   CFrameSettings& Settings();
-  CUnsentSettings& UnsentSettings();
   // The docking panes' manager, by the name the window holds it.
   CDockingPaneManager& m_Panes;
   // The firmware controls' display switch.
