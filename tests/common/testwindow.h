@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dockingpanes.h"
+#include "app/frameseams.h"  // whole: a caller destroys the default network argument
 
 #include <QMainWindow>
 
@@ -41,7 +42,6 @@ class CSendBeforeDrop;
 class CUnsentSettings;
 class CViewCommands;
 class IDeviceLinksHost;
-class IFrameNetwork;
 class QString;
 
 class CTestWindow {
