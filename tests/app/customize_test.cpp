@@ -2,14 +2,15 @@
 // context menu, its keyboard page changing the keys the window obeys (kept across a restart,
 // reset to the built-in table), its options reaching the ribbon's tips; the control factory
 // with the application menu's Exit button; the print-preview hook's order.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/ribbon/framebars.h"
 #include "app/qxtool.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "ui/customizesheet.h"
+#include "ui/commandrouter.h"
 #include "ui/galleryitems.h"
 #include "ui/ribbonbar.h"
 
@@ -56,18 +57,18 @@ struct ShownFrame {
     created = frame.Create();
     for (int id : ids)
       frame.CanvasCommands().OnCommand(id, [this, id] { sent.push_back(id); });
-    frame.show();
-    frame.activateWindow();
-    active = QTest::qWaitForWindowActive(&frame);
+    frame.Window().show();
+    frame.Window().activateWindow();
+    active = QTest::qWaitForWindowActive(&frame.Window());
   }
   // Presses keys where the user works: on the canvas.
   void Press(QKeyCombination keys) {
-    frame.activateWindow();
-    (void)QTest::qWaitForWindowActive(&frame);
+    frame.Window().activateWindow();
+    (void)QTest::qWaitForWindowActive(&frame.Window());
     frame.View()->setFocus();
     QTest::keyClick(frame.View(), keys.key(), keys.keyboardModifiers());
   }
-  CMainFrame frame;
+  CTestWindow frame;
   std::vector<int> sent;
   bool created = false, active = false;
 };
@@ -101,8 +102,8 @@ QStringList Texts(const QListWidget* list) {
 QKeyCombination Keys(Qt::KeyboardModifiers m, Qt::Key k) { return QKeyCombination(m, k); }
 
 // The window's command keys in force.
-size_t KeyObjects(const CMainFrame& f) {
-  return static_cast<size_t>(f.findChildren<QShortcut*>(QRegularExpression(QStringLiteral("^Key_"))).size());
+size_t KeyObjects(const CTestWindow& f) {
+  return static_cast<size_t>(f.Window().findChildren<QShortcut*>(QRegularExpression(QStringLiteral("^Key_"))).size());
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ size_t KeyObjects(const CMainFrame& f) {
 TEST_F(Customize, TheSheetOpensFromItsCommandAndFromTheRibbonsContextMenu) {
   {
     // No command bars, no sheet: a window never created has no ribbon.
-    CMainFrame bare;
+    CTestWindow bare;
     bare.Customize().OnCustomize();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
@@ -133,7 +134,7 @@ TEST_F(Customize, TheSheetOpensFromItsCommandAndFromTheRibbonsContextMenu) {
     sheet.Categories()->setCurrentRow(categories.indexOf("New Menu"));
     newMenu = Texts(sheet.CommandList());
   });
-  EXPECT_TRUE(s.frame.SendCommand(CMainFrame::kCustomizeCommand));
+  EXPECT_TRUE(s.frame.SendCommand(CCommandBarCustomize::kCustomizeCommand));
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(pages, (QStringList{"Commands", "Keyboard", "Options"}));
   EXPECT_EQ(categories, (QStringList{"Project", "Scan", "Switcher", "View", "Help", "All Commands", "Built-in Menus",
@@ -197,7 +198,7 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
       // The options page: tips stay, without the keys.
       sheet.ShortcutKeysBox()->setChecked(false);
     });
-    s.frame.SendCommand(CMainFrame::kCustomizeCommand);
+    s.frame.SendCommand(CCommandBarCustomize::kCustomizeCommand);
     EXPECT_EQ(namedBefore, QStringLiteral("Currently assigned to: Manual Switcher"));
     EXPECT_EQ(free, QStringLiteral("Currently assigned to: [Unassigned]"));
     EXPECT_EQ(listed, QStringLiteral("Ctrl+N | F2"));
@@ -217,7 +218,7 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
     s.frame.Customize().ApplyCommandBarOptions();
     EXPECT_EQ(s.frame.RibbonBar()->TipTitle(scan), QStringLiteral("Network Scan (Ctrl+N, F2)"));
     s.frame.Customize().m_CommandBarOptions.showShortcutKeys = false;
-    EXPECT_TRUE(s.frame.close());
+    EXPECT_TRUE(s.frame.Window().close());
   }
   // The next start restores the keys and the options from the command bars' state.
   ShownFrame again({492, 551, 558});
@@ -238,7 +239,7 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
     sheet.ResetButton()->click();
     afterYes = again.frame.Customize().m_Shortcuts.IsBuiltIn();
   });
-  again.frame.SendCommand(CMainFrame::kCustomizeCommand);
+  again.frame.SendCommand(CCommandBarCustomize::kCustomizeCommand);
   EXPECT_FALSE(afterNo);
   EXPECT_TRUE(afterYes);
   again.sent.clear();
@@ -249,7 +250,7 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
 }
 
 TEST_F(Customize, StoredStateIsCheckedAsItIsRead) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   auto state = [](qint32 version, std::vector<std::pair<int, int>> keys, qint32 options, bool shortTable = false) {
     QByteArray bytes;
@@ -313,12 +314,12 @@ TEST_F(Customize, ExitIsTheApplicationMenusBottomBarButtonAndClosesTheWindow) {
   EXPECT_GT(exit->mapTo(app, QPoint(0, 0)).x(), app->width() / 2);
   QTest::mouseClick(exit, Qt::LeftButton);
   EXPECT_FALSE(app->isVisible());
-  EXPECT_FALSE(s.frame.isVisible());
+  EXPECT_FALSE(s.frame.Window().isVisible());
   EXPECT_TRUE(QFile::exists(home.Path() + "QXMS.ini"));  // the close sequence ran
 }
 
 TEST_F(Customize, TheControlFactoryMakesOnlyItsFourIds) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   QWidget bar;
   const struct {
@@ -376,10 +377,10 @@ private:
 }  // namespace
 
 TEST_F(Customize, PreviewGoesToTheCommandBarsThenThePanesThenTheFrame) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window()));
   std::vector<QString> order;
   std::vector<std::unique_ptr<HideRecorder>> recorders;
   auto watch = [&](QWidget* w, const QString& name, const QString& shown = QString()) {
@@ -388,12 +389,12 @@ TEST_F(Customize, PreviewGoesToTheCommandBarsThenThePanesThenTheFrame) {
   };
   watch(f.RibbonBar(), QStringLiteral("bars"));
   // The frame's own switch: the status bar goes while the preview shows.
-  watch(f.statusBar(), QStringLiteral("frame on"), QStringLiteral("frame off"));
+  watch(f.Window().statusBar(), QStringLiteral("frame on"), QStringLiteral("frame off"));
   std::vector<QWidget*> shownPanes;
-  for (QWidget* w : f.findChildren<QDockWidget*>())
+  for (QWidget* w : f.Window().findChildren<QDockWidget*>())
     if (w->isVisible())
       shownPanes.push_back(w);
-  for (QWidget* w : f.findChildren<QToolBar*>())
+  for (QWidget* w : f.Window().findChildren<QToolBar*>())
     if (w->isVisible())
       shownPanes.push_back(w);
   ASSERT_FALSE(shownPanes.empty());
@@ -407,13 +408,13 @@ TEST_F(Customize, PreviewGoesToTheCommandBarsThenThePanesThenTheFrame) {
   expected.push_back(QStringLiteral("frame on"));
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(f.Bars().m_bPreviewMode);
-  EXPECT_FALSE(f.statusBar()->isVisible());
+  EXPECT_FALSE(f.Window().statusBar()->isVisible());
 
   f.Bars().OnSetPreviewMode(false, &state);
   EXPECT_EQ(order.back(), QStringLiteral("frame off"));
   EXPECT_FALSE(f.Bars().m_bPreviewMode);
   EXPECT_TRUE(f.RibbonBar()->isVisible());
-  EXPECT_TRUE(f.statusBar()->isVisible());
+  EXPECT_TRUE(f.Window().statusBar()->isVisible());
   for (QWidget* w : shownPanes)
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
 }
@@ -424,12 +425,12 @@ TEST_F(Customize, Screenshots) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
   if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
     GTEST_SKIP() << "pictures only on a real display";
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
-  f.move(0, 0);
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  QScreen* screen = f.screen();
+  f.Window().move(0, 0);
+  f.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window()));
+  QScreen* screen = f.Window().screen();
   auto shoot = [&](const char* name) {
     QTest::qWait(300);
     screen->grabWindow(0).save(QDir(folder).filePath(QString::fromLatin1(name)));
@@ -448,7 +449,7 @@ TEST_F(Customize, Screenshots) {
     sheet.Pages()->setCurrentIndex(2);
     shoot("customize_options.png");
   });
-  f.SendCommand(CMainFrame::kCustomizeCommand);
+  f.SendCommand(CCommandBarCustomize::kCustomizeCommand);
   QToolButton* main = f.RibbonBar()->ApplicationButton();
   QMenu* app = main->menu();
   app->popup(main->mapToGlobal(QPoint(0, main->height())));

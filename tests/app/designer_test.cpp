@@ -2,11 +2,10 @@
 // menu's states, the recorded edits and their undo, new elements, developer marks, and the
 // developer file utilities.
 #include "app/libdeviceview.h"
-#include "app/folderwork.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 #include "app/devtools/devtools.h"
+#include "app/folderwork.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "common/fakeprompts.h"
@@ -14,6 +13,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "core/filecipher.h"
 #include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
@@ -24,6 +24,7 @@
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
+#include "ui/commandrouter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,15 +32,16 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
-class DesignerFrame : public CMainFrame {
+class DesignerFrame : public CTestWindow {
 public:
-  DesignerFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {
+  DesignerFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
     Designer().m_AskDefaultDepth = [this] {
       ++asked;
       return depthAnswer;
@@ -490,7 +492,7 @@ TEST_F(DesignerTest, AFolderCommandOutlivesItsWindowAndItsLinesAreBounded) {
   // A window closed while its command runs: the work ends on its own, and nothing comes back.
   {
     HeldFilePool pool;
-    auto other = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    auto other = std::make_unique<CTestWindow>(std::make_unique<LoopbackNetwork>());
     other->DevTools().ConvertAllTgaToPng(dir);
     other.reset();
   }

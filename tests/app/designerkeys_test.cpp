@@ -1,7 +1,6 @@
 // The designer keyboard through real key presses on the shown main window: what the key table
 // takes and what it passes on, the arrow keys' tool stepping and nudge, the F keys, the global
 // switches, the keys a text input keeps, and the idle clock.
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 #include "app/keys/designerkeys.h"
@@ -15,6 +14,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
@@ -41,13 +41,14 @@
 
 namespace {
 
-class KeysFrame : public CMainFrame {
+class KeysFrame : public CTestWindow {
 public:
-  KeysFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void PostCommand(int id) override { posted.push_back(id); }
-  void InvalidateCanvas() override {
-    ++repaints;
-    CMainFrame::InvalidateCanvas();
+  KeysFrame() : CTestWindow(std::make_unique<LoopbackNetwork>()) {
+    hooks.postCommand = [this](int id, const Base&) { posted.push_back(id); };
+    hooks.invalidateCanvas = [this](const Base& base) {
+      ++repaints;
+      base();
+    };
   }
   std::vector<int> posted;
   int repaints = 0;
@@ -84,9 +85,9 @@ protected:
     ASSERT_TRUE(shown->LoadJson(panelfixture::ProjectRoot(), 0, false));
     shown->ResetRuntime();
     shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
-    frame.show();
+    frame.Window().show();
     QApplication::processEvents();
-    QApplication::setActiveWindow(&frame);
+    QApplication::setActiveWindow(&frame.Window());
     frame.View()->setFocus();
     frame.View()->RenderCanvas(frame.View()->viewport()->width(), frame.View()->viewport()->height());
   }
@@ -98,7 +99,7 @@ protected:
     PressCounter counter(target, key);
     int shortcuts = 0;
     std::vector<QMetaObject::Connection> links;
-    for (QShortcut* s : frame.findChildren<QShortcut*>())
+    for (QShortcut* s : frame.Window().findChildren<QShortcut*>())
       links.push_back(QObject::connect(s, &QShortcut::activated, [&] { ++shortcuts; }));
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     for (const auto& link : links)
@@ -109,7 +110,7 @@ protected:
   // How often the window's shortcuts for command `id` fire on one press on the canvas (558 has
   // two keys, each its own shortcut).
   int Fired(int id, int key, Qt::KeyboardModifiers modifiers) {
-    const auto shortcuts = frame.findChildren<QShortcut*>(QStringLiteral("Key_%1").arg(id));
+    const auto shortcuts = frame.Window().findChildren<QShortcut*>(QStringLiteral("Key_%1").arg(id));
     EXPECT_FALSE(shortcuts.isEmpty()) << id;
     int count = 0;
     std::vector<QMetaObject::Connection> links;
@@ -210,7 +211,7 @@ TEST_F(DesignerKeys, GlobalSwitches) {
   frame.Designer().m_nModuleEditDepth = 1;
   EXPECT_FALSE(Press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_EQ(frame.posted, (std::vector<int>{479, 212}));
-  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.Window().isVisible());
   frame.Designer().m_nModuleEditDepth = 0;
 
   // Ctrl+W toggles fit-to-window; Ctrl+E the emulation of the shown panel.
@@ -249,13 +250,13 @@ TEST_F(DesignerKeys, FirmwareControlsKeyFillsTheShownPanelAgain) {
   frame.View()->setFocus();
   for (const int expected : {1, 0}) {
     EXPECT_FALSE(Press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_EQ(frame.m_bFirmwareControls, expected);
+    EXPECT_EQ(frame.FirmwareControls(), expected);
     EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().ShownPanel(), panel);
     EXPECT_EQ(enabled(), expected == 1);
   }
-  frame.m_bFirmwareControls = -3;  // at or below 0 it turns on
+  frame.FirmwareControls() = -3;  // at or below 0 it turns on
   Press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_EQ(frame.m_bFirmwareControls, 1);
+  EXPECT_EQ(frame.FirmwareControls(), 1);
   frame.ClearProperties();
 }
 
@@ -402,7 +403,7 @@ TEST_F(DesignerKeys, EscapeAndTheArrangeKeys) {
 }
 
 TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
-  auto* edit = new QLineEdit(&frame);
+  auto* edit = new QLineEdit(&frame.Window());
   edit->setGeometry(10, 10, 200, 24);
   edit->show();
   edit->setFocus();
@@ -440,7 +441,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
   EXPECT_EQ(frame.Log().m_bDetailLog, 1);
 
   // A dialog of the window keeps all its keys: Escape closes it and the tool stays.
-  QDialog dialog(&frame);
+  QDialog dialog(&frame.Window());
   auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
   dialog.show();
   ok->setFocus();
@@ -448,7 +449,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(frame.View()->GetTool(), 5);
   // So does a popup: Escape closes a combo box's list.
-  auto* combo = new QComboBox(&frame);
+  auto* combo = new QComboBox(&frame.Window());
   combo->addItems({"Layout 1", "Layout 2"});
   combo->show();
   combo->showPopup();

@@ -2,12 +2,12 @@
 // with the designer paths on, three elements focused under the Horizontal Dividing tool (its
 // two reference elements marked) and the Element menu open over the selected element.
 // Run under a display inside `unshare -n`: designershot FILE.png
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
+#include "common/testwindow.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "project/childview.h"
@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
   QDir().mkpath(home.path() + "/res");
   for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
     QFile::copy(panelfixture::Folder() + "/" + pic, home.path() + "/res/" + pic);
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
   frame.Canvas().m_bCanvasOwner = false;
-  frame.resize(1400, 850);
-  frame.show();
+  frame.Window().resize(1400, 850);
+  frame.Window().show();
   auto owned = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
   CDeviceProject* project = owned.get();
   frame.View()->SetProject(std::move(owned));

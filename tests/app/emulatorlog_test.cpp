@@ -1,9 +1,9 @@
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 #include "app/log/framelog.h"
 #include "app/selection/selectionrouting.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ protected:
   }
   TempHome home;
   CSDevice device{nullptr};  // outlives the frame, which closes its canvas device's link
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 TEST_F(EmulatorLogTest, LinesAsExactText) {
@@ -82,7 +82,7 @@ TEST_F(EmulatorLogTest, UndoForwardsKeepSixtyFour) {
   EXPECT_EQ(deleted, 1);
   frame.Designer().UndoEdit();
   EXPECT_TRUE(frame.Designer().m_UndoHistory.CanRedo());
-  frame.close();  // closing clears the history
+  frame.Window().close();  // closing clears the history
   EXPECT_EQ(deleted, 65);
 }
 

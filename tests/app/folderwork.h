@@ -1,13 +1,12 @@
 // The developer tools' folder and file work runs beside the window: the turns until its end is
-// taken in (its files written, its lines in the log, the cursor back). `frame`: whatever gives
-// the window's developer tools.
+// taken in (its files written, its lines in the log, the cursor back).
 #pragma once
 
 #include "app/devtools/devtools.h"
+#include "common/testwindow.h"
 
 #include <QTest>
 
-template <class Frame>
-bool WaitForFolderWork(Frame& frame) {
+inline bool WaitForFolderWork(CTestWindow& frame) {
   return QTest::qWaitFor([&] { return !frame.DevTools().FolderWorkUnderway(); }, 60000);
 }

@@ -1,14 +1,15 @@
 // The project transfer against real peers: curl and the python file server of tests/sim on
 // loopback, an openssl self-signed https server, and fake tools that record what they got.
-#include "app/mainfrm.h"
 #include "app/log/framelog.h"
 #include "app/projecttransfer.h"
 #include "common/fakeprompts.h"
 #include "common/faketool.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "platform/appglobals.h"
 #include "platform/httphead.h"
 #include "project/timerservice.h"
+#include "ui/commandrouter.h"
 #include "ui/serverdialogs.h"
 
 #include <QApplication>
@@ -325,7 +326,7 @@ TEST_F(TransferCommandTest, DownloadCommandFetchesTheWholeProjectFromTheServer) 
   FileServer server;
   ASSERT_TRUE(server.Start(home.Path() + "record.jsonl"));
   WriteSettings("http://127.0.0.1:" + QString::number(server.port));
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   EXPECT_EQ(f.Router().ClassOf(CProjectTransfer::ID_DOWNLOAD_SYSTEM_PROJECT), CommandClass::Acts);
   EXPECT_EQ(f.Router().ClassOf(CProjectTransfer::ID_UPLOAD_SYSTEM_PROJECT), CommandClass::Acts);
@@ -377,7 +378,7 @@ TEST_F(TransferCommandTest, AFailedDownloadSaysWhyInTheStatusLog) {
   FileServer server;
   ASSERT_TRUE(server.Start(home.Path() + "record.jsonl"));
   WriteSettings("http://127.0.0.1:" + QString::number(server.port));
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   prompts.folders.push_back(home.Path() + "projects");
   QDir().mkpath(home.Path() + "projects");
@@ -399,7 +400,7 @@ TEST_F(TransferCommandTest, AFailedDownloadSaysWhyInTheStatusLog) {
 
 TEST_F(TransferCommandTest, UploadCommandSendsTheProjectUnderItsRecordName) {
   WriteSettings(QStringLiteral("http://127.0.0.1:9"));
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   ASSERT_TRUE(FakeTool::Write(g_strAppFolder + "curl/upl", "", 0));
   OnServerDialog([](CGetIDDlg& dlg) {

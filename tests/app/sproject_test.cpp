@@ -1,8 +1,8 @@
-#include "app/mainfrm.h"
 #include "app/panes/framepanes.h"
 #include "app/project/frameproject.h"
 #include "app/sproject.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "library/cslibrarymanager.h"
 #include "platform/clock.h"
@@ -214,14 +214,14 @@ class FrameClockTest : public ClockTest {
 protected:
   FrameClockTest() {
     EXPECT_TRUE(frame.Create());
-    frame.show();
+    frame.Window().show();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   }
   void Idle() { clock.Advance(10 * kMinute); }
   bool Stamped() const { return frame.Project().m_pProject->m_LastInput == clock.LocalNow().toUTC(); }
 
   TempHome home;
-  CMainFrame frame;
+  CTestWindow frame;
 };
 
 TEST_F(FrameClockTest, PressesKeysAndMenusInTheWindowResetTheReference) {
@@ -244,9 +244,9 @@ TEST_F(FrameClockTest, PressesKeysAndMenusInTheWindowResetTheReference) {
   QTest::mouseMove(pane, QPoint(8, 8));
   EXPECT_FALSE(Stamped()) << "a move is no input";
 
-  QMenu menu(&frame);
+  QMenu menu(&frame.Window());
   QAction* item = menu.addAction("Item");
-  menu.popup(frame.mapToGlobal(QPoint(20, 20)));
+  menu.popup(frame.Window().mapToGlobal(QPoint(20, 20)));
   Idle();
   menu.setActiveAction(item);
   EXPECT_TRUE(Stamped()) << "highlighted menu item";

@@ -8,7 +8,6 @@
 #include "app/keylocks.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
-#include "app/mainfrm.h"
 #include "app/docking/framedocking.h"
 #include "app/overip/overipring.h"
 #include "app/panes/framepanes.h"
@@ -16,9 +15,11 @@
 #include "app/propertiesview.h"
 #include "app/sprojectview.h"
 #include "common/testutil.h"
+#include "common/testwindow.h"
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
 #include "platform/inifile.h"
+#include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"
 #include "ui/themes.h"
 #include "app/statusview.h"
@@ -36,14 +37,14 @@ namespace {
 
 using themes::PaneBorder;
 
-int Checked(CMainFrame& f, int id) {
+int Checked(CTestWindow& f, int id) {
   CCmdUI ui(id, nullptr);
   f.Router().UpdateState(ui);
   return ui.m_nCheck;
 }
 
 // The ids among the themes that show a check mark.
-std::vector<int> CheckedThemes(CMainFrame& f) {
+std::vector<int> CheckedThemes(CTestWindow& f) {
   std::vector<int> ids;
   for (int id = 2771; id <= 2792; ++id)
     if (Checked(f, id))
@@ -51,7 +52,7 @@ std::vector<int> CheckedThemes(CMainFrame& f) {
   return ids;
 }
 
-std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
+std::vector<QFrame*> BorderedWindows(CTestWindow& f) {
   const CFramePanes& p = f.Panes();
   return {p.m_pProjectView,         p.m_pControllerView,     f.OverIP().ReceiversView(), f.OverIP().TransmittersView(),
           p.m_pStatusView,          p.m_pPropertiesView,     p.m_pLibDeviceView,         p.m_pLibGroupView,
@@ -59,7 +60,7 @@ std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
 }
 
 // The themes of the property panels that have a task panel (one value when they agree).
-std::set<int> PanelThemes(CMainFrame& f) {
+std::set<int> PanelThemes(CTestWindow& f) {
   std::set<int> out;
   for (int slot = 0; slot < CDialogProperties::kSlotCount; ++slot)
     if (CPropertyPanel* panel = f.Panes().m_pPropertiesView->Host().Panel(slot);
@@ -118,7 +119,7 @@ const std::vector<ThemeCase> kRuns[] = {
 class ThemeRun : public Themes, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   // The panels are made once Properties shows; they take the theme set before.
   f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
@@ -140,11 +141,11 @@ TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
     // The ribbon and the status bar take the command-bar theme's colours.
     const RibbonPalette bars = themes::CommandBarPalette(c.bars, f.Docking().m_nRibbonScheme);
     EXPECT_TRUE(f.RibbonBar()->Palette() == bars);
-    EXPECT_TRUE(f.statusBar()->styleSheet().contains(QColor(bars.row).name()));
+    EXPECT_TRUE(f.Window().statusBar()->styleSheet().contains(QColor(bars.row).name()));
     // The pane area takes the docking theme's colour.
     const QColor back = c.docking == kDockNative ? QApplication::palette().color(QPalette::Window)
                                                  : QColor(CDockingTheme::PaletteOf(c.docking, f.Docking().m_nRibbonScheme).back);
-    EXPECT_EQ(f.palette().color(QPalette::Window), back);
+    EXPECT_EQ(f.Window().palette().color(QPalette::Window), back);
   }
   EXPECT_EQ(f.Router().ClassOf(2776), CommandClass::UpdateOnly) << "2776 has no handler";
 }
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, ThemeRun, ::testing::Values(0, 1));
 
 
 TEST_F(Themes, TabsMarginAndColourSets) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   // The start theme: the ribbon look in its silver set, with room around the panes.
   EXPECT_EQ(CheckedThemes(f), std::vector<int>{2791});
@@ -162,15 +163,15 @@ TEST_F(Themes, TabsMarginAndColourSets) {
   EXPECT_TRUE(f.RibbonBar()->Palette() == CRibbonBar::kSilver);
 
   f.SendCommand(2786);
-  EXPECT_EQ(f.tabPosition(Qt::RightDockWidgetArea), QTabWidget::North);
+  EXPECT_EQ(f.Window().tabPosition(Qt::RightDockWidgetArea), QTabWidget::North);
   EXPECT_FALSE(f.m_Panes.Theme().m_Tabs.icons);
   EXPECT_EQ(f.m_Panes.ThemeMargin(), 3) << "a theme handed directly keeps the margin";
   f.SendCommand(2788);
-  EXPECT_EQ(f.tabPosition(Qt::RightDockWidgetArea), QTabWidget::South);
-  EXPECT_EQ(f.tabShape(), QTabWidget::Triangular);
+  EXPECT_EQ(f.Window().tabPosition(Qt::RightDockWidgetArea), QTabWidget::South);
+  EXPECT_EQ(f.Window().tabShape(), QTabWidget::Triangular);
   EXPECT_EQ(f.m_Panes.Theme().m_Tabs.panel, kTabsSheet);
   f.SendCommand(2772);
-  EXPECT_EQ(f.tabShape(), QTabWidget::Rounded);
+  EXPECT_EQ(f.Window().tabShape(), QTabWidget::Rounded);
   EXPECT_EQ(f.m_Panes.ThemeMargin(), 0);
 
   // Each colour set: the ribbon's colours and the panes' follow it, no two alike.
@@ -186,7 +187,7 @@ TEST_F(Themes, TabsMarginAndColourSets) {
     for (const RibbonPalette& other : seen)
       EXPECT_FALSE(other == colours);
     seen.push_back(colours);
-    EXPECT_EQ(f.palette().color(QPalette::Window), QColor(CDockingTheme::PaletteOf(kDockRibbon, id).back));
+    EXPECT_EQ(f.Window().palette().color(QPalette::Window), QColor(CDockingTheme::PaletteOf(kDockRibbon, id).back));
   }
   // 2780 takes the last colour set and keeps the id.
   f.SendCommand(2780);
@@ -200,19 +201,19 @@ class ThemeRestart : public Themes, public ::testing::WithParamInterface<int> {}
 TEST_P(ThemeRestart, TheThemeIsWrittenAtCloseAndAppliedAtStart) {
   const int id = GetParam();
   {
-    CMainFrame f;
+    CTestWindow f;
     ASSERT_TRUE(f.Create());
     f.SendCommand(id);
     f.SendCommand(2780);  // leaves the id
-    f.close();
+    f.Window().close();
   }
   EXPECT_EQ(qxms::CIniFile(Path("QXMS.ini")).GetProfileInt("Docking", "theme", -9), id);
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   EXPECT_EQ(CheckedThemes(f), std::vector<int>{id});
   if (id == 2788) {
     EXPECT_EQ(f.m_Panes.CurrentTheme(), kDockFlat);
-    EXPECT_EQ(f.tabShape(), QTabWidget::Triangular);
+    EXPECT_EQ(f.Window().tabShape(), QTabWidget::Triangular);
     EXPECT_TRUE(f.RibbonBar()->Palette() == themes::CommandBarPalette(themes::kBarsFlat, 0));
   } else {
     EXPECT_EQ(f.m_Panes.CurrentTheme(), kDockRibbon);
@@ -238,9 +239,9 @@ TEST_F(Themes, ThePropertiesViewPassesThePanelThemeToEveryPanel) {
 }
 
 TEST_F(Themes, TheOwnCaptionIsFramedInTheSystemColours) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
-  f.show();
+  f.Window().show();
   f.SendCommand(2785);
   QApplication::processEvents();
   CDockingPaneCaption* caption = f.m_Panes.FindPane(130)->CaptionBar();
@@ -328,12 +329,12 @@ TEST(ThemeContrast, EveryThemesTextsStayReadable) {
 // On the Black ribbon the window's zoom percent is drawn in the status bar's text colour, and
 // the Options button, hovered (or left lit by its closed popup), in the hover text colour.
 TEST_F(Themes, TheBlackRibbonsOptionsAndZoomPercentAreReadable) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
   f.SendCommand(2790);
   const RibbonPalette& black = f.RibbonBar()->Palette();
   ASSERT_TRUE(black == themes::CommandBarPalette(themes::kBarsRibbon, themes::kRibbonBlack));
-  auto* percent = f.statusBar()->findChild<QToolButton*>(QStringLiteral("ZoomPercent"));
+  auto* percent = f.Window().statusBar()->findChild<QToolButton*>(QStringLiteral("ZoomPercent"));
   ASSERT_NE(percent, nullptr);
   percent->ensurePolished();
   const QRgb text = percent->palette().color(percent->foregroundRole()).rgb();
@@ -346,15 +347,15 @@ TEST_F(Themes, TheBlackRibbonsOptionsAndZoomPercentAreReadable) {
 // command-bar theme: the update pass disables the indicator of a lock that is off, and the status
 // bar's colours draw a disabled one dimmed, not in the lit colour.
 TEST_F(Themes, TheLockIndicatorsLookUnlitWhileTheirLockIsOff) {
-  CMainFrame f;
+  CTestWindow f;
   ASSERT_TRUE(f.Create());
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  auto* caps = f.statusBar()->findChild<QLabel*>(QStringLiteral("CAP"));
+  f.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window()));
+  auto* caps = f.Window().statusBar()->findChild<QLabel*>(QStringLiteral("CAP"));
   ASSERT_NE(caps, nullptr);
   // The colour of the text: the pixel inside the pane's frame that stands out most from the bar.
   const auto ink = [&](QRgb back) {
-    const QImage shot = f.statusBar()->grab().toImage();
+    const QImage shot = f.Window().statusBar()->grab().toImage();
     const QRect inside = caps->geometry().adjusted(3, 3, -3, -3);
     QRgb most = back;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -379,5 +380,5 @@ TEST_F(Themes, TheLockIndicatorsLookUnlitWhileTheirLockIsOff) {
     EXPECT_GE(themes::Contrast(lit, unlit), 1.5) << "lit " << QColor(lit).name().toStdString() << ", unlit "
                                                  << QColor(unlit).name().toStdString();
   }
-  f.hide();
+  f.Window().hide();
 }

@@ -1,8 +1,8 @@
 // Pictures of the main window in several visual themes and of the Options popup with its
 // styles (not a test). Run under a display inside `unshare -n`: themeshot FOLDER
-#include "app/mainfrm.h"
-
 #include "common/loopbacknetwork.h"
+#include "common/testwindow.h"
+#include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"
 
 #include <QAction>
@@ -24,20 +24,20 @@ int main(int argc, char** argv) {
   const QDir out(QString::fromLocal8Bit(argv[1]));
   QTemporaryDir home;
   qputenv("QXMS_HOME", home.path().toLocal8Bit());
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  frame.move(0, 0);
-  frame.resize(1200, 760);
-  frame.show();
-  if (!QTest::qWaitForWindowExposed(&frame))
+  frame.Window().move(0, 0);
+  frame.Window().resize(1200, 760);
+  frame.Window().show();
+  if (!QTest::qWaitForWindowExposed(&frame.Window()))
     return 1;
   for (int id : {CDockingPaneManager::ID_PANE_STATUS, CDockingPaneManager::ID_PANE_PROPERTIES,
                  CDockingPaneManager::ID_PANE_IP_SYSTEM})
     frame.m_Panes.DockPane(id);
   frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_STATUS)->Content()->setFocus();
   frame.AddStatusLine(QStringLiteral("Ready."));
-  QScreen* screen = frame.screen();
+  QScreen* screen = frame.Window().screen();
   bool ok = true;
   const auto shoot = [&](const QString& name) {
     QTest::qWait(400);

@@ -3,11 +3,11 @@
 // snapshot command (819) wrote. Run under a display inside `unshare -n`:
 //   viewshot SCREEN.png SNAPSHOT.png
 #include "app/aboutdlg.h"
-#include "app/mainfrm.h"
 #include "app/canvas/framecanvas.h"
 
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
+#include "common/testwindow.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "project/childview.h"
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -33,11 +34,11 @@ int main(int argc, char** argv) {
   QDir().mkpath(home.path() + "/res");
   for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
     QFile::copy(panelfixture::Folder() + "/" + pic, home.path() + "/res/" + pic);
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  CTestWindow frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  frame.resize(1400, 850);
-  frame.show();
+  frame.Window().resize(1400, 850);
+  frame.Window().show();
   auto owned = std::make_unique<CDeviceProject>(nullptr, &frame.Canvas());
   CDeviceProject* project = owned.get();
   frame.View()->SetProject(std::move(owned));
@@ -62,11 +63,12 @@ int main(int argc, char** argv) {
 
   // The About box as the application shows it, opened by the command.
   CAboutDlg* about = nullptr;
-  QObject::connect(&frame, &CMainFrame::AppAboutRequested, [&] {
-    about = new CAboutDlg(&frame);
-    about->show();
-  });
+  QSignalSpy aboutRequested(&frame.Window(), SIGNAL(AppAboutRequested()));
   frame.SendCommand(359);
+  if (!aboutRequested.isEmpty()) {
+    about = new CAboutDlg(&frame.Window());
+    about->show();
+  }
   QTest::qWait(500);
   const bool ok = about && QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));
   delete about;
