@@ -53,7 +53,7 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
   FinishChoice(ip);
 }
 
-// The panel a scan's end asks for comes on the turns after it (CMainFrame::
+// The panel a scan's end asks for comes on the turns after it (the selection's
 // ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, up to three
 // more for each that waits for a turn with room, and the template's read on the file pool where
 // it is not kept): only those calls and the read's hand-back run here, none of the window's other
