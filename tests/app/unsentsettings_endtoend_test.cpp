@@ -4,9 +4,9 @@
 // Properties pane shows; Yes sends each unit's settings through its own queue and the command
 // goes on only once every unit has answered that it took them; a unit that does not is named in
 // a box and the window stays.
-// (Each case starts its simulators and runs the window under the sanitizers: 10-20 s a case on a
-// busy machine, most of it the unit's first connection and reads. A unit given a new port
-// restarts its link; the restart's wait is stepped in ticks by the test, not waited for.)
+// (Each case starts its simulators and runs the window under the sanitizers. A unit given a new
+// port restarts its link; the restart's wait (the link's ticks and the countdown the window
+// shows) is stepped by the test, not waited for.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
@@ -50,7 +50,15 @@ constexpr char kPortSent[] = "SavePT<571F>";
 
 class UnsentSettings : public PanelOverUsb<ScanFrame>, protected QuestionAnswers {
 protected:
-  UnsentSettings() : PanelOverUsb("hc4100", KIND_HC4100, H::SLOT_HC4100, true) {}
+  UnsentSettings() : PanelOverUsb("hc4100", KIND_HC4100, H::SLOT_HC4100, true) {
+    // The wait a network restart shows (a modal countdown of seconds) is stepped here.
+    countdown.setInterval(20);
+    QObject::connect(&countdown, &QTimer::timeout, [this] {
+      if (frame.IPEngine().WaitDialog)
+        frame.IPEngine().OnWaitTimer();
+    });
+    countdown.start();
+  }
   // The request scheduler's ticks run too (the engine's records' requests), about as often as
   // the window's own timer would run them.
   // The unit's restart after its new port is waited for in the link's ticks: stepped here, so
@@ -102,6 +110,7 @@ protected:
   }
 
   bool stopped = false;
+  QTimer countdown;
 };
 
 // Exit, Yes: the window stays until the unit has answered for its port, then closes without
