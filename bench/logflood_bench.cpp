@@ -106,7 +106,7 @@ Step Measure(BenchApp& app, int ms, const std::function<void()>& begin = {}) {
 // With several units they take turns, each at `rate`.
 class Flood {
 public:
-  Flood(CAppWindow& frame, std::vector<uint32_t> units, int rate)
+  Flood(CTestWindow& frame, std::vector<uint32_t> units, int rate)
       : m_poster(&frame.Window()), m_ring(frame.DeviceLinks().CommandSockets().Ring()) {
     m_thread = std::thread([this, units, rate] {
       const auto start = std::chrono::steady_clock::now();
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   CQXToolApp theApp;
   if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
     return 1;
-  CAppWindow frame(theApp);
+  CTestWindow frame(theApp);
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   RunLoopMs(2000);  // the window settles
   CStatusLog& log = frame.Log().m_StatusLog;

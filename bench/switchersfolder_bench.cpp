@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   CQXToolApp theApp;
   if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
     return 1;
-  CAppWindow frame(theApp);
+  CTestWindow frame(theApp);
   RunLoopUntil([&] { return !frame.Panes().SwitcherNameList().isEmpty(); }, 60000);
   const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double startCpuMs = ThreadCpuMs() - cpu0;

@@ -97,7 +97,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     const QString at = home.Path();
     auto app = std::make_unique<CQXToolApp>();
     ASSERT_TRUE(app->InitInstance({"/opt/qxms/qxms"}));
-    CAppWindow frame(*app);
+    CTestWindow frame(*app);
     EXPECT_TRUE(frame.Window().isVisible());
     // It paints, and a message posted to it is taken in.
     EXPECT_FALSE(frame.Window().grab().isNull());

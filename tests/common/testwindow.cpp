@@ -50,61 +50,54 @@ private:
 };
 
 CTestWindow::CTestWindow(std::unique_ptr<IFrameNetwork> network, const DeviceLinksMaker& makeDeviceLinks)
-    : m_pFrame(std::make_unique<Frame>(*this, std::move(network), makeDeviceLinks)), m_Panes(m_pFrame->m_Panes) {}
+    : m_pFrame(std::make_unique<Frame>(*this, std::move(network), makeDeviceLinks)),
+      m_frame(*m_pFrame),
+      m_Panes(m_frame.m_Panes) {}
+
+CTestWindow::CTestWindow(const CQXToolApp& app) : m_frame(*app.MainFrame()), m_Panes(m_frame.m_Panes) {}
 
 CTestWindow::~CTestWindow() = default;
 
-QMainWindow& CTestWindow::Window() const { return *m_pFrame; }
-bool CTestWindow::Create() { return m_pFrame->Create(); }
-bool CTestWindow::SendCommand(int id) { return m_pFrame->SendCommand(id); }
-void CTestWindow::PostCommand(int id) { m_pFrame->PostCommand(id); }
-CCommandRouter& CTestWindow::Router() { return m_pFrame->Router(); }
-CCommandMap& CTestWindow::FrameCommands() { return m_pFrame->FrameCommands(); }
-CCommandMap& CTestWindow::CanvasCommands() { return m_pFrame->CanvasCommands(); }
-int CTestWindow::OnIPCommandData(uintptr_t wParam, intptr_t lParam) { return m_pFrame->OnIPCommandData(wParam, lParam); }
+QMainWindow& CTestWindow::Window() const { return m_frame; }
+bool CTestWindow::Create() { return m_frame.Create(); }
+bool CTestWindow::SendCommand(int id) { return m_frame.SendCommand(id); }
+void CTestWindow::PostCommand(int id) { m_frame.PostCommand(id); }
+CCommandRouter& CTestWindow::Router() { return m_frame.Router(); }
+CCommandMap& CTestWindow::FrameCommands() { return m_frame.FrameCommands(); }
+CCommandMap& CTestWindow::CanvasCommands() { return m_frame.CanvasCommands(); }
+int CTestWindow::OnIPCommandData(uintptr_t wParam, intptr_t lParam) { return m_frame.OnIPCommandData(wParam, lParam); }
 
-CFrameLog& CTestWindow::Log() const { return m_pFrame->Log(); }
-void CTestWindow::AddStatusLine(const QString& text) { m_pFrame->AddStatusLine(text); }
-void CTestWindow::AddStatusLineTimed(const QString& text) { m_pFrame->AddStatusLineTimed(text); }
-bool CTestWindow::SaveStatusLog() { return m_pFrame->SaveStatusLog(); }
+CFrameLog& CTestWindow::Log() const { return m_frame.Log(); }
+void CTestWindow::AddStatusLine(const QString& text) { m_frame.AddStatusLine(text); }
+void CTestWindow::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
+bool CTestWindow::SaveStatusLog() { return m_frame.SaveStatusLog(); }
 
-CFrameCanvas& CTestWindow::Canvas() { return m_pFrame->Canvas(); }
-CChildView* CTestWindow::View() const { return m_pFrame->View(); }
-void CTestWindow::InvalidateCanvas() { m_pFrame->InvalidateCanvas(); }
-CFrameBars& CTestWindow::Bars() { return m_pFrame->Bars(); }
-CRibbonBar* CTestWindow::RibbonBar() const { return m_pFrame->RibbonBar(); }
-CCommandBarCustomize& CTestWindow::Customize() { return m_pFrame->Customize(); }
-CDeviceLinks& CTestWindow::DeviceLinks() { return m_pFrame->DeviceLinks(); }
-CFirmwareDelivery& CTestWindow::Firmware() { return m_pFrame->Firmware(); }
-COverIPRing& CTestWindow::OverIP() { return m_pFrame->OverIP(); }
-CIPCommandEngine& CTestWindow::IPEngine() { return m_pFrame->IPEngine(); }
-void CTestWindow::RefreshAllSwitchers() { m_pFrame->RefreshAllSwitchers(); }
+CFrameCanvas& CTestWindow::Canvas() { return m_frame.Canvas(); }
+CChildView* CTestWindow::View() const { return m_frame.View(); }
+void CTestWindow::InvalidateCanvas() { m_frame.InvalidateCanvas(); }
+CFrameBars& CTestWindow::Bars() { return m_frame.Bars(); }
+CRibbonBar* CTestWindow::RibbonBar() const { return m_frame.RibbonBar(); }
+CCommandBarCustomize& CTestWindow::Customize() { return m_frame.Customize(); }
+CDeviceLinks& CTestWindow::DeviceLinks() { return m_frame.DeviceLinks(); }
+CFirmwareDelivery& CTestWindow::Firmware() { return m_frame.Firmware(); }
+COverIPRing& CTestWindow::OverIP() { return m_frame.OverIP(); }
+CIPCommandEngine& CTestWindow::IPEngine() { return m_frame.IPEngine(); }
+void CTestWindow::RefreshAllSwitchers() { m_frame.RefreshAllSwitchers(); }
 void CTestWindow::TakeReportedGroups(bool receivers, const std::vector<int>& records) {
-  m_pFrame->TakeReportedGroups(receivers, records);
+  m_frame.TakeReportedGroups(receivers, records);
 }
-CSelectionRouting& CTestWindow::Selection() { return m_pFrame->Selection(); }
-CIPSystemCommands& CTestWindow::IPSystem() { return m_pFrame->IPSystem(); }
-CFramePanes& CTestWindow::Panes() { return m_pFrame->Panes(); }
-CScanConnections& CTestWindow::Scan() { return m_pFrame->Scan(); }
-CSendBeforeDrop& CTestWindow::SendBeforeDrop() { return m_pFrame->SendBeforeDrop(); }
-bool CTestWindow::ConfirmSaveSwitcher() { return m_pFrame->ConfirmSaveSwitcher(); }
-void CTestWindow::ClearProperties() { m_pFrame->ClearProperties(); }
-CFrameProject& CTestWindow::Project() const { return m_pFrame->Project(); }
-CFrameDocking& CTestWindow::Docking() { return m_pFrame->Docking(); }
-CDesigner& CTestWindow::Designer() { return m_pFrame->Designer(); }
-CDevTools& CTestWindow::DevTools() { return m_pFrame->DevTools(); }
-CDesignerKeys& CTestWindow::DesignerKeys() { return m_pFrame->DesignerKeys(); }
-CViewCommands& CTestWindow::ViewCommands() { return m_pFrame->ViewCommands(); }
-CFrameSettings& CTestWindow::Settings() { return m_pFrame->Settings(); }
-int& CTestWindow::FirmwareControls() { return m_pFrame->m_bFirmwareControls; }
-
-CAppWindow::CAppWindow(const CQXToolApp& app) : m_frame(*app.MainFrame()), m_Panes(m_frame.m_Panes) {}
-
-QMainWindow& CAppWindow::Window() const { return m_frame; }
-CFrameLog& CAppWindow::Log() const { return m_frame.Log(); }
-void CAppWindow::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
-CFrameCanvas& CAppWindow::Canvas() { return m_frame.Canvas(); }
-CDeviceLinks& CAppWindow::DeviceLinks() { return m_frame.DeviceLinks(); }
-CIPCommandEngine& CAppWindow::IPEngine() { return m_frame.IPEngine(); }
-CFramePanes& CAppWindow::Panes() { return m_frame.Panes(); }
-CScanConnections& CAppWindow::Scan() { return m_frame.Scan(); }
+CSelectionRouting& CTestWindow::Selection() { return m_frame.Selection(); }
+CIPSystemCommands& CTestWindow::IPSystem() { return m_frame.IPSystem(); }
+CFramePanes& CTestWindow::Panes() { return m_frame.Panes(); }
+CScanConnections& CTestWindow::Scan() { return m_frame.Scan(); }
+CSendBeforeDrop& CTestWindow::SendBeforeDrop() { return m_frame.SendBeforeDrop(); }
+bool CTestWindow::ConfirmSaveSwitcher() { return m_frame.ConfirmSaveSwitcher(); }
+void CTestWindow::ClearProperties() { m_frame.ClearProperties(); }
+CFrameProject& CTestWindow::Project() const { return m_frame.Project(); }
+CFrameDocking& CTestWindow::Docking() { return m_frame.Docking(); }
+CDesigner& CTestWindow::Designer() { return m_frame.Designer(); }
+CDevTools& CTestWindow::DevTools() { return m_frame.DevTools(); }
+CDesignerKeys& CTestWindow::DesignerKeys() { return m_frame.DesignerKeys(); }
+CViewCommands& CTestWindow::ViewCommands() { return m_frame.ViewCommands(); }
+CFrameSettings& CTestWindow::Settings() { return m_frame.Settings(); }
+int& CTestWindow::FirmwareControls() { return m_frame.m_bFirmwareControls; }

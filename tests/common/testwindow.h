@@ -48,7 +48,8 @@ class QString;
 
 class CTestWindow {
   class Frame;
-  std::unique_ptr<Frame> m_pFrame;  // first: the references below name its parts
+  std::unique_ptr<Frame> m_pFrame;  // the window this one made; none when it views the program's
+  CMainFrame& m_frame;              // first: the references below name its parts
 
 public:
   using DeviceLinksMaker = std::function<std::unique_ptr<CDeviceLinks>(IDeviceLinksHost&)>;
@@ -73,6 +74,10 @@ public:
   // `network` replaces the host's interface list (null: the window's own); `makeDeviceLinks`
   // builds the device links on the window's host (empty: the window's own).
   explicit CTestWindow(std::unique_ptr<IFrameNetwork> network = nullptr, const DeviceLinksMaker& makeDeviceLinks = {});
+  // The window the program's own start made (CQXToolApp::InitInstance, which must have
+  // succeeded), for the tests and benches of the start: the hooks do not reach it, and the
+  // application keeps it (no call here after the application went).
+  explicit CTestWindow(const CQXToolApp& app);
   virtual ~CTestWindow();
   CTestWindow(const CTestWindow&) = delete;
   CTestWindow& operator=(const CTestWindow&) = delete;
@@ -127,26 +132,4 @@ public:
   CDockingPaneManager& m_Panes;
   // The firmware controls' display switch.
   int& FirmwareControls();
-};
-
-// The window the program's own start made (CQXToolApp::InitInstance), reached by the same names
-// as a test's own window: for the tests and benches of the start, which read what the window
-// reads only there. The application keeps the window: no call here after the application went.
-class CAppWindow {
-  CMainFrame& m_frame;  // first: m_Panes names its part
-
-public:
-  explicit CAppWindow(const CQXToolApp& app);  // after a successful InitInstance
-  CAppWindow(const CAppWindow&) = delete;
-  CAppWindow& operator=(const CAppWindow&) = delete;
-
-  QMainWindow& Window() const;
-  CFrameLog& Log() const;
-  void AddStatusLineTimed(const QString& text);
-  CFrameCanvas& Canvas();
-  CDeviceLinks& DeviceLinks();
-  CIPCommandEngine& IPEngine();
-  CFramePanes& Panes();
-  CScanConnections& Scan();
-  CDockingPaneManager& m_Panes;
 };
