@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class RecordingPoster : public qxms::IMessagePoster {
@@ -95,6 +96,31 @@ inline int OpenDescriptorCount() {
       ++n;
     closedir(d);
   }
+  return n;
+}
+
+// What this process's descriptors are ("socket:[...]", "pipe:[...]", "anon_inode:[eventfd]", a
+// path), one each.
+inline std::vector<std::string> OpenDescriptorTargets() {
+  std::vector<std::string> targets;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (const dirent* e = readdir(d)) {
+      char target[256] = {};
+      const std::string path = std::string("/proc/self/fd/") + e->d_name;
+      if (e->d_name[0] != '.' && readlink(path.c_str(), target, sizeof target - 1) > 0)
+        targets.emplace_back(target);
+    }
+    closedir(d);
+  }
+  return targets;
+}
+
+// Open sockets of this process: what a send that reached nobody must not leave behind, whatever
+// else another thread of the test program opens meanwhile.
+inline int OpenSocketCount() {
+  int n = 0;
+  for (const std::string& target : OpenDescriptorTargets())
+    n += target.rfind("socket:", 0) == 0 ? 1 : 0;
   return n;
 }
 

@@ -242,13 +242,18 @@ TEST(SocketServer, SendTcpToAClosedPortFailsFastAndLeavesNoSocket) {
   RecordingPoster poster;
   CSocketServer server;
   server.SetWindow(&poster);
-  const int before = OpenDescriptorCount();
+  const int before = OpenSocketCount();
   const uint8_t bytes[4] = {1, 2, 3, 4};
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(server.SendTcp("127.0.11.9", 9, bytes, sizeof bytes));
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_LT(took, std::chrono::milliseconds(CSocketServer::kSendTimeoutMs + 500));
-  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_EQ(OpenSocketCount(), before) << [] {
+    std::string all;
+    for (const std::string& target : OpenDescriptorTargets())
+      all += target + ' ';
+    return all;
+  }();
 }
 
 TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
