@@ -156,8 +156,11 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
   m_bAsking = false;
   if (answer != qxms::IDOK)
     return false;
-  if (dialog.m_bNo)
-    return true;  // their settings go with the units
+  if (dialog.m_bNo) {
+    // Their settings go with the units: the log says which were never sent.
+    m_host.AddStatusLineTimed(QStringLiteral("Device settings dropped: not sent to %1.\r\n").arg(NameList(names)));
+    return true;
+  }
   m_Again = std::move(again);
   // Judged again after the modal question: a unit may have gone or answered meanwhile.
   StartSends(DroppedUnsent(drops));

@@ -1,9 +1,10 @@
 #include "app/statuslog.h"
 
-#include "core/texthelpers.h"
 #include "platform/clock.h"
 #include "platform/filewriter.h"
 
+#include <QStringConverter>
+#include <QTextStream>
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -276,9 +277,17 @@ void CStatusLog::ClearStatusLog() {
 
 bool CStatusLog::SaveStatusLog(const QString& path) {
   // Written whole under a temporary name, so a failed save leaves the old file as it was and
-  // the log in memory whole.
-  const std::string bytes = CStringToStdString(m_strStatusLog);
-  const bool written = qxms::WriteFileWhole(path, bytes.data(), static_cast<qint64>(bytes.size()));
+  // the log in memory whole. UTF-8, as the pane shows it: a unit's name or a quote mark is
+  // kept, not made '?'.
+  qxms::CFileWriter file(path);
+  bool written = file.Open();
+  if (written) {
+    QTextStream out(&file.Device());
+    out.setEncoding(QStringConverter::Utf8);
+    out << m_strStatusLog;
+    out.flush();
+    written = out.status() == QTextStream::Ok && file.Commit();
+  }
   if (!written) {
     AddStatusLineTimed(QStringLiteral("Status not saved: cannot write \"%1\"\r\n").arg(path));
     return false;

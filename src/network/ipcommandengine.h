@@ -258,7 +258,11 @@ private:
   std::set<std::pair<uint32_t, QString>> m_keptOut;  // named or waiting this scan
   std::map<uint32_t, int> m_keptOutAt;                // units kept out at an address named at once
   // The lines of the units waiting for the scan's end, by (round, arrival).
-  std::map<std::pair<int, uint64_t>, QString> m_keptOutLater;
+  struct LaterLine {
+    uint32_t at = 0;
+    QString name, line;
+  };
+  std::map<std::pair<int, uint64_t>, LaterLine> m_keptOutLater;
   uint64_t m_keptOutArrivals = 0;
   int m_keptOutNamed = 0, m_keptOutUnnamed = 0, m_keptOutCountTick = 0;
   // Addresses outside the scanned /24 whose units were not registered this scan: said in one
@@ -272,6 +276,32 @@ private:
   // The scan ended: the units waiting take the places left, the rest are counted.
   void RegisterHeldOutside();
   void ForgetHeldOutside();
+
+  // An address of the scanned network where the scan heard more than one name, or a unit it had
+  // no room for: any host can send a scan reply from there, but only the unit at the address
+  // answers on its connection. So the unit is asked its name there (request 31); the scan reply
+  // under that name is the unit's, and takes the place of a record at its address that the
+  // unit did not name when it finds no other. Replies kept out meanwhile wait for its answer,
+  // up to kCheckWaiting names an address.
+  static constexpr size_t kCheckWaiting = kAddressRecords;
+  struct UnitCheck {
+    QString name;  // what the unit answered on its connection
+    bool answered = false;
+    std::vector<iptv::Reply> waiting;  // scan replies kept out, one a name
+  };
+  std::map<uint32_t, UnitCheck> m_unitChecks;  // addresses of the scanned /24 only
+  std::set<std::pair<uint32_t, QString>> m_registeredByCheck;  // this scan's, named kept out before
+  // Asks the unit at the address its name, once a scan.
+  void CheckUnit(uint32_t address);
+  // A scan reply the tables had no room for at a checked address: registered when the unit there
+  // named itself so (true), else it waits for the unit's answer.
+  bool TakeKeptOutAtCheck(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
+  // The unit's name on its connection at a checked address: only its own records take it
+  // (`matches` keeps those), and the scan reply under that name that waited is registered.
+  void TakeUnitName(const iptv::Reply& reply, SenderMatches& matches, QString& logText);
+  // Registers the unit's scan reply in place of a record at its address of its kind that the
+  // unit did not name (not one selected or bound); false when there is none.
+  bool RegisterInPlace(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
 
   void FindSender(uint32_t address, SenderMatches& matches) const;
   // The records of each table by address, and the scanned /24's addresses that hold one. Every reply looks up its sender;

@@ -347,11 +347,24 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   }
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
     SettleSetChange(slot.peerAddress, reply);
+  // The unit's name on its own connection, at an address the scan heard several names from.
+  QString checked;
+  const bool check = reply.command == iptv::kGetDeviceName + 1 && !reply.payload.empty() &&
+                     m_unitChecks.count(reply.sender) > 0;
+  if (check)
+    TakeUnitName(reply, scratch.matches, checked);
+  auto withChecked = [&](const QString& text) { return text.isNull() ? text : text + checked; };
   if (ChangesNothing(reply, matches)) {
-    LogLimited(asked ? LineSource::Asked : LineSource::Unasked, slot.peerAddress, [&] {
+    // A registered unit's answer to the scan's next broadcast was asked by the scan (no scan
+    // reply gets here outside one): its line is the scan's, not held back as an unasked one.
+    const LineSource source = asked                                ? LineSource::Asked
+                              : reply.command == iptv::kScanReply ? LineSource::Scan
+                              : check                             ? LineSource::Unit
+                                                                  : LineSource::Unasked;
+    LogLimited(source, slot.peerAddress, [&] {
       QString text;
       ApplyReply(reply, matches, text);
-      return line(text);
+      return line(withChecked(text));
     });
     return;
   }
@@ -359,6 +372,18 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // from outside the scanned network; the reply's line is limited as any that changes nothing.
   KeptOutWhy why = KeptOutWhy::TableFull;
   const ScanFate fate = reply.command == iptv::kScanReply ? FateOfScanReply(reply, matches, &why) : ScanFate::Register;
+  if (reply.command == iptv::kScanReply && (matches.Known() || fate == ScanFate::KeptOut)) {
+    // Another name at an address, or no room: the unit there is asked who it is, and its own
+    // name takes the place of one it did not give.
+    CheckUnit(reply.sender);
+    QString placed;
+    if (fate == ScanFate::KeptOut && TakeKeptOutAtCheck(reply, matches, placed)) {
+      QString text;
+      ApplyReply(reply, matches, text);  // the reply's text; the unit's record is in place already
+      LogLimited(LineSource::Scan, slot.peerAddress, [&] { return line(text.isNull() ? text : text + placed); });
+      return;
+    }
+  }
   if (fate == ScanFate::KeptOut || fate == ScanFate::Outside || fate == ScanFate::Hold) {
     LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
@@ -379,6 +404,7 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   ApplyReply(reply, matches, text);
   if (reply.command != iptv::kScanReply)
     m_indexChecked = false;
+  text = withChecked(text);
   LogLimited(asked                                  ? LineSource::Asked
              : reply.command == iptv::kScanReply ? LineSource::Scan
                                                  : LineSource::Unit,

@@ -116,7 +116,7 @@ void CIPCommandEngine::NameKeptOut(const iptv::Reply& reply, KeptOutWhy reason) 
     CountKeptOut(false);
   }
   m_keptOut.insert({reply.sender, name});
-  m_keptOutLater.emplace(std::make_pair(round, m_keptOutArrivals++), line());
+  m_keptOutLater.emplace(std::make_pair(round, m_keptOutArrivals++), LaterLine{reply.sender, name, line()});
 }
 
 void CIPCommandEngine::CountKeptOut(bool atEnd) {
@@ -169,13 +169,15 @@ void CIPCommandEngine::NameKeptOutAtScanEnd() {
   RegisterHeldOutside();
   QString lines;
   const QString stamp = m_host->FormatTimeStamp();
-  for (const auto& [order, line] : m_keptOutLater) {
+  for (const auto& [order, later] : m_keptOutLater) {
+    if (m_registeredByCheck.count({later.at, later.name}) > 0)
+      continue;  // its unit named itself so meanwhile, and was registered
     if (m_keptOutNamed >= kKeptOutNamed) {
       ++m_keptOutUnnamed;
       continue;
     }
     ++m_keptOutNamed;
-    lines += stamp + line;
+    lines += stamp + later.line;
   }
   m_keptOutLater.clear();
   if (!lines.isEmpty())
@@ -200,6 +202,8 @@ void CIPCommandEngine::ForgetKeptOut() {
   m_keptOutUnnamed = 0;
   m_outsideKeptOut.Clear();
   ForgetHeldOutside();
+  m_unitChecks.clear();
+  m_registeredByCheck.clear();
 }
 
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
@@ -250,4 +254,104 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
     identity(Receivers[static_cast<size_t>(index)]);
   else
     identity(Transmitters[static_cast<size_t>(index)]);
+}
+
+void CIPCommandEngine::CheckUnit(uint32_t address) {
+  if (!IsScannedAddress(address) || m_unitChecks.count(address) > 0)
+    return;
+  m_unitChecks.emplace(address, UnitCheck{});
+  m_scheduler.QueueOwnRead(FormatIPAddress(iptv::FormatAddress(address)), iptv::kGetDeviceName, QString());
+}
+
+bool CIPCommandEngine::TakeKeptOutAtCheck(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
+  const auto it = m_unitChecks.find(reply.sender);
+  if (it == m_unitChecks.end())
+    return false;
+  UnitCheck& check = it->second;
+  const QString name = iptv::TextField(reply.payload.data(), 32);
+  if (check.answered)
+    return IsSameString(name, check.name) && RegisterInPlace(reply, matches, logText);
+  // One a name: a unit answers each of the scan's broadcasts.
+  const bool waits = std::any_of(check.waiting.begin(), check.waiting.end(), [&](const iptv::Reply& r) {
+    return IsSameString(iptv::TextField(r.payload.data(), 32), name);
+  });
+  if (!waits && check.waiting.size() < kCheckWaiting)
+    check.waiting.push_back(reply);
+  return false;
+}
+
+void CIPCommandEngine::TakeUnitName(const iptv::Reply& reply, SenderMatches& matches, QString& logText) {
+  const auto it = m_unitChecks.find(reply.sender);
+  if (it == m_unitChecks.end())
+    return;
+  UnitCheck& check = it->second;
+  const QString name = iptv::TextField(reply.payload.data(), reply.payload.size());
+  const QString was = check.answered ? check.name : name;
+  check.name = name;
+  check.answered = true;
+  // The other records at the address are other hosts' words (or units that share it): the
+  // unit's name is not theirs.
+  auto unitsOwn = [&](const std::vector<int>& here, auto& table) {
+    std::vector<int> own;
+    for (int i : here) {
+      const QString& n = table[static_cast<size_t>(i)].Name;
+      if (IsSameString(n, was) || IsSameString(n, name))
+        own.push_back(i);
+    }
+    return own;
+  };
+  matches.receivers = unitsOwn(matches.receivers, Receivers);
+  matches.transmitters = unitsOwn(matches.transmitters, Transmitters);
+  std::vector<iptv::Reply> waiting;
+  waiting.swap(check.waiting);
+  for (const iptv::Reply& r : waiting) {
+    if (!IsSameString(iptv::TextField(r.payload.data(), 32), name))
+      continue;
+    SenderMatches here;
+    FindSender(r.sender, here);
+    QString text;
+    const ScanFate fate = FateOfScanReply(r, here);
+    if (fate == ScanFate::Register)
+      RegisterScanReply(r, here, text);
+    else if (fate != ScanFate::KeptOut || !RegisterInPlace(r, here, text))
+      continue;
+    m_indexChecked = false;
+    m_registeredByCheck.insert({r.sender, name});
+    logText += QStringLiteral("\r\n") + QString(12, QLatin1Char(' ')) +
+               QStringLiteral("Registered: the %1 \"%2\" this address answered the scan with.%3")
+                   .arg(QLatin1String(r.payload[40] == 0 ? "receiver" : "transmitter"), name, text);
+    break;
+  }
+}
+
+bool CIPCommandEngine::RegisterInPlace(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
+  const auto& P = reply.payload;
+  const bool receiver = P[40] == 0;
+  const QString name = iptv::TextField(P.data(), 32);
+  auto replace = [&](auto& table, const std::vector<int>& here, int selected) {
+    for (int i : here) {
+      auto& rec = table[static_cast<size_t>(i)];
+      if (i == selected || rec.BoundSlot >= 0 || (rec.BindingState & 1) != 0 || IsSameString(rec.Name, name))
+        continue;
+      const QString given = rec.Name;
+      rec.Reset();
+      rec.Name = rec.PendingName = name;
+      rec.IPAddress = rec.PendingIPAddress = iptv::FormatAddress(reply.sender);
+      rec.Port = Big16(P, 36);
+      rec.IdentityReads = 3;
+      rec.MissCount -= 2;
+      const QString canonical = FormatIPAddress(rec.IPAddress);
+      m_scheduler.QueueOwnRead(canonical, iptv::kGetMacAddress, QString());
+      m_scheduler.QueueOwnRead(canonical, iptv::kGetGroupId, QString());
+      m_indexChecked = false;
+      m_host->RefreshDevicesTree();
+      logText += QStringLiteral("\r\n") + QString(12, QLatin1Char(' ')) +
+                 QStringLiteral("In place of \"%1\", which the unit at this address did not name.").arg(given);
+      m_registeredByCheck.insert({reply.sender, name});
+      return true;
+    }
+    return false;
+  };
+  return receiver ? replace(Receivers, matches.receivers, SelectedRx)
+                  : replace(Transmitters, matches.transmitters, SelectedTx);
 }

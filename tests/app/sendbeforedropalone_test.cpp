@@ -121,4 +121,19 @@ TEST(SendBeforeDropAlone, TicksDuringARebootWaitDoNotCountTowardsTheAnswer) {
   EXPECT_EQ(d.host.lines.last(), QStringLiteral("Device settings not taken by QX-NV6200RX \"Lobby\".\r\n"));
 }
 
+// No (at USB Device's question, or any command's) sends nothing and says whose settings it dropped.
+TEST(SendBeforeDropAlone, NoSaysWhoseSettingsItDropped) {
+  DropAlone d;
+  IPReceiverInfo& record = d.engine.Receivers[0];
+  record.Name = QStringLiteral("Lobby");
+  record.IPAddress = QStringLiteral("127.0.0.9");
+  d.properties.UnsentRecord().Note(H::PAGE_RX_RECORD, &record);
+  d.answers = {"No"};
+  EXPECT_TRUE(d.drop.AskBeforeDrop([] { ADD_FAILURE() << "No goes on at once"; }));
+  EXPECT_EQ(d.asked, 1);
+  ASSERT_NE(d.panel, nullptr);
+  EXPECT_EQ(d.panel->sends, 0);
+  EXPECT_EQ(d.host.lines, QStringList{QStringLiteral("Device settings dropped: not sent to QX-NV6200RX \"Lobby\".\r\n")});
+}
+
 }  // namespace

@@ -102,8 +102,8 @@ TEST_F(StatusLog, SaveWritesTheExactTextAndEmptiesTheLog) {
   CStatusLog log;
   log.AddStatusLineTimed(QStringLiteral("R << (10.0.0.5) caf\u00e9 \u20ac\r\n"));
   ASSERT_TRUE(log.SaveStatusLog(path));
-  // One byte per character; characters above 255 become '?'.
-  EXPECT_EQ(FileBytes(path), QByteArray("09:05:07    R << (10.0.0.5) caf\xe9 ?\r\n"));
+  // UTF-8, as the pane shows it: nothing becomes '?'.
+  EXPECT_EQ(FileBytes(path), QByteArray("09:05:07    R << (10.0.0.5) caf\xc3\xa9 \xe2\x82\xac\r\n"));
   EXPECT_TRUE(log.Text().isEmpty());
 
   // A second save straight after, and a save after a clear, write 0 bytes over the old file.

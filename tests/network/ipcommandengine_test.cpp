@@ -1156,13 +1156,34 @@ TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
   }
 }
 
+// A unit registered at the scan's first broadcast answers its next two (3.84 s and 7.65 s in):
+// each answer is the scan's and is written when it comes, none held back to be written late
+// after the scan's end as a reply nobody asked for.
+TEST_F(EngineTest, AUnitsAnswersToTheScansLaterBroadcastsAreWrittenAsTheyCome) {
+  engine.ScanRunning = true;
+  const uint32_t unit = Address(10, 0, 0, 5);
+  const auto reply = ScanReplyPacket(unit, "Lobby");
+  for (const int64_t at : {0, 3840, 7650}) {
+    host.nowMs = at;
+    sockets.ring.Store(reply.data(), reply.size(), unit, iptv::kScanPort);
+    engine.OnIPCommandData();
+  }
+  engine.ScanRunning = false;
+  host.nowMs = 60000;
+  host.SayDue();
+  EXPECT_EQ(engine.ReceiverCount, 1);
+  EXPECT_EQ(host.log.filter("Scan Return >> RX Device Name:Lobby").size(), 3) << host.log.join("").toStdString();
+  EXPECT_TRUE(host.log.filter("late").isEmpty()) << host.log.join("").toStdString();
+  EXPECT_TRUE(host.log.filter("not written").isEmpty()) << host.log.join("").toStdString();
+}
+
 // An idle site: 2048 registered units answer every scan query unchanged, each every 15 s for
 // two minutes. Each unit over its share in an interval gave a count line of its own (64 an
-// interval and one a second for the rest); the count lines stay a few for each 30 s interval
-// of the kind, and together they say every reply that was not written.
+// interval and one a second for the rest); the count lines stay a few for each interval of the
+// kind, and together they say every reply that was not written.
 TEST_F(EngineTest, AnIdleSiteOf2048UnitsGivesAFewCountLinesAnInterval) {
   constexpr int kSide = CIPCommandEngine::kTableSize;
-  constexpr int64_t kIntervalMs = CLineBudget::kRules[static_cast<size_t>(LineSource::Unasked)].intervalMs;
+  constexpr int64_t kIntervalMs = CLineBudget::kRules[static_cast<size_t>(LineSource::Scan)].intervalMs;
   auto at = [](int side, int i) { return Address(10, side, i / 250, i % 250 + 1); };
   auto name = [](int side, int i) { return QStringLiteral("%1%2").arg(side == 0 ? 'R' : 'T').arg(i); };
   for (int i = 0; i < kSide; ++i) {

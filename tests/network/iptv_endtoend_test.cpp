@@ -175,3 +175,85 @@ TEST_F(IptvEndToEnd, AFloodFromInsideTheScannedNetworkKeepsNoUnitOut) {
                                        "their share of the receive ring waiting.\r\n")
                             .arg(flood - 3 * static_cast<int>(CSocketServer::kInsideShare))});
 }
+
+// Six simulated units answer the scan while a host of the LAN sends scan replies from their own
+// addresses, ten each under names of its own and of each unit's kind, before the units answer
+// and after, and has filled the tables' shared places from eight free addresses of the network
+// (64 names of each kind each). The units the scan had no room for are asked their names on
+// their connections, and each ends registered under its own name at its address.
+TEST_F(IptvEndToEnd, UnitsAreRegisteredByTheirOwnNamesWhateverIsSentFromTheirAddresses) {
+  constexpr int kUnits = 6, kForged = 10;
+  QStringList args;
+  auto at = [](int u) { return Loopback(0, 1, 2 + u); };
+  auto name = [](int u) { return QStringLiteral("Unit %1").arg(u); };
+  for (int u = 0; u < kUnits; ++u)
+    args << "--unit" << QStringLiteral("%1:127.0.1.%2:%3").arg(u % 2 ? "tx" : "rx").arg(2 + u).arg(name(u));
+  SimulatedUnits sim(args);
+  ASSERT_TRUE(sim.ready);
+  host.everyLine = true;
+  engine.ScanRunning = true;
+  engine.ScannedNetwork = kProgram;
+  // Datagrams a round from each address, each round taken in before the next, as the window
+  // keeps up (the scanned network's share of the ring holds 4 an address).
+  auto taken = [&](size_t expected) {
+    ASSERT_TRUE(WaitUntil([&] { return server.InsideRing().Count() + server.Ring().Count() >= expected; }, 10000));
+    while (!server.InsideRing().IsEmpty() || !server.Ring().IsEmpty() || !engine.ReplySlots.empty())
+      engine.OnIPCommandData();
+  };
+  auto send = [&](uint32_t from, const std::string& forged, bool transmitter) {
+    const auto packet = ScanReplyPacket(from, forged, transmitter);
+    ASSERT_TRUE(SendDatagramFrom(from, {kProgram, iptv::kScanPort}, std::string(packet.begin(), packet.end())));
+  };
+  for (int n = 0; n < CIPCommandEngine::kAddressRecords; ++n) {
+    for (int a = 0; a < 8; ++a)
+      for (const bool transmitter : {false, true})
+        send(Loopback(0, 1, 240 + a), "Filler " + std::to_string(n), transmitter);
+    taken(16);
+  }
+  auto forge = [&](int from, int to) {
+    for (int k = from; k < to; ++k) {
+      for (int u = 0; u < kUnits; ++u)
+        send(at(u), "Forged " + std::to_string(u) + "." + std::to_string(k), u % 2 == 1);
+      taken(kUnits);
+    }
+  };
+  forge(0, kForged / 2);
+  const auto scan = engine.ComposeScanRequest(kProgram);
+  ASSERT_TRUE(server.SendTo("", iptv::kScanPort, scan.data(), scan.size()));
+  taken(kUnits);
+  forge(kForged / 2, kForged);
+  engine.ScanRunning = false;
+  engine.NameKeptOutAtScanEnd();
+
+  auto registered = [&](int u) {
+    int found = 0;
+    for (int i = 0; i < engine.ReceiverCount; ++i)
+      found += u % 2 == 0 && engine.Receivers[static_cast<size_t>(i)].Name == name(u) &&
+               engine.Receivers[static_cast<size_t>(i)].IPAddress == iptv::FormatAddress(at(u));
+    for (int i = 0; i < engine.TransmitterCount; ++i)
+      found += u % 2 == 1 && engine.Transmitters[static_cast<size_t>(i)].Name == name(u) &&
+               engine.Transmitters[static_cast<size_t>(i)].IPAddress == iptv::FormatAddress(at(u));
+    return found;
+  };
+  int keptOut = 0;
+  for (int u = 0; u < kUnits; ++u)
+    keptOut += registered(u) == 0;
+  EXPECT_GT(keptOut, 0) << "the shared places were full when the units answered";
+  // The scheduler's ticks send the reads (one a tick); the units answer on their connections.
+  auto allRegistered = [&] {
+    for (int u = 0; u < kUnits; ++u)
+      if (registered(u) == 0)
+        return false;
+    return true;
+  };
+  size_t handled = 0;
+  for (int tick = 0; tick < 2000 && !allRegistered(); ++tick) {
+    engine.OnCommandTimer();
+    poster.WaitFor(qxms::WM_IPTV_REPLY, handled + 1, 20);
+    handled = poster.Count(qxms::WM_IPTV_REPLY);
+    engine.OnIPCommandData();
+  }
+  for (int u = 0; u < kUnits; ++u)
+    EXPECT_EQ(registered(u), 1) << name(u).toStdString();
+  EXPECT_TRUE(Logged("In place of \"Forged ")) << host.log.join("").toStdString();
+}

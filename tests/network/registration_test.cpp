@@ -591,3 +591,73 @@ TEST(Registration, ARecordMovedOrReaddressedIsFoundWhereItIsNow) {
   s.Answer(Address(10, 0, 0, 3), "B");
   EXPECT_EQ(s.engine.ReceiverCount, 3);
 }
+
+// A host sends, from each unit's own address, 10 scan replies of the unit's kind under names of
+// its own: before the units answer, among their answers, or after them; it has filled the
+// tables' shared places from eight free addresses first (64 names of each kind each). Only the
+// unit at an address answers on its connection: asked its name there, it names itself, and
+// each unit ends registered under its own name at its address, in its table; the forged
+// records stay within the tables' bounds.
+TEST(Registration, UnitsAnsweringOnTheirConnectionsAreRegisteredWhateverIsSentFromTheirAddresses) {
+  constexpr int kUnits = 12, kForged = 10;
+  const struct Case {
+    const char* name;
+    int forgedBefore;  // of each unit's ten, sent before the units answer; the rest after them
+  } cases[] = {{"forged before the units", kForged}, {"forged among the units", kForged / 2}, {"forged after", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scan s;
+    s.engine.ScannedNetwork = Address(10, 0, 0, 1);
+    auto at = [](int u) { return Address(10, 0, 0, 2 + u); };
+    auto name = [](int u) { return "Unit " + std::to_string(u); };
+    for (int n = 0; n < CIPCommandEngine::kAddressRecords; ++n)
+      for (int a = 0; a < 8; ++a)
+        for (const bool transmitter : {false, true})
+          s.Answer(Address(10, 0, 0, 240 + a), "Filler " + std::to_string(n), transmitter);
+    auto forge = [&](int from, int to) {
+      for (int k = from; k < to; ++k)
+        for (int u = 0; u < kUnits; ++u)
+          s.Answer(at(u), "Forged " + std::to_string(u) + "." + std::to_string(k), u % 2 == 1);
+    };
+    forge(0, c.forgedBefore);
+    for (int u = 0; u < kUnits; ++u)
+      s.Answer(at(u), name(u), u % 2 == 1);
+    forge(c.forgedBefore, kForged);
+    s.End();
+    // The scheduler's ticks send the reads (one a tick); each unit answers its name read on its
+    // connection.
+    size_t answered = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+      s.engine.OnCommandTimer();
+      for (; answered < s.sockets.sent.size(); ++answered) {
+        const auto& sent = s.sockets.sent[answered];
+        if (sent.code() != iptv::kGetDeviceName)
+          continue;
+        const uint32_t unit = iptv::AddressValue(sent.target);
+        const std::string own = name(static_cast<int>((unit & 0xFF) - 2));
+        std::vector<uint8_t> payload(own.begin(), own.end());
+        payload.push_back(0);
+        const auto packet = ReplyPacket(unit, iptv::kGetDeviceName + 1, payload);
+        s.sockets.ring.Store(packet.data(), packet.size(), unit, 9001, Via::Connection);
+        s.engine.OnIPCommandData();
+      }
+    }
+    for (int u = 0; u < kUnits; ++u) {
+      const QString own = QString::fromStdString(name(u)), address = iptv::FormatAddress(at(u));
+      int found = 0;
+      if (u % 2 == 0) {
+        for (int i = 0; i < s.engine.ReceiverCount; ++i)
+          found += s.engine.Receivers[static_cast<size_t>(i)].Name == own &&
+                   s.engine.Receivers[static_cast<size_t>(i)].IPAddress == address;
+      } else {
+        for (int i = 0; i < s.engine.TransmitterCount; ++i)
+          found += s.engine.Transmitters[static_cast<size_t>(i)].Name == own &&
+                   s.engine.Transmitters[static_cast<size_t>(i)].IPAddress == address;
+      }
+      EXPECT_EQ(found, 1) << own.toStdString();
+    }
+    // The forged names took no more than the places the tables give what others send.
+    for (const int count : {s.engine.ReceiverCount, s.engine.TransmitterCount})
+      EXPECT_LE(count, 8 + kUnits / 2 + CIPCommandEngine::kSharedAddressRecords);
+  }
+}
