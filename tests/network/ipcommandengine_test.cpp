@@ -528,8 +528,10 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       const IPTransmitterInfo before = t;
       sockets.sendSucceeds = o.reachable;
       ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", f.code, f.v1, f.v2, f.target));
-      if (f.code == 3)
+      if (f.code == 3) {
+        t.MovedFrom = t.IPAddress;
         t.IPAddress = t.ReportedAddress = f.v1;  // as the panel does when it queues it
+      }
       engine.OnCommandTimer();
       const uint32_t unit = (192u << 24) | (168u << 16) | (1u << 8) | 30u;
       if (o.status >= 0) {
@@ -555,6 +557,8 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       // The switchers' entries follow a new MAC the unit took, found by the one it had.
       EXPECT_EQ(host.macsTaken,
                 taken && f.code == 9 ? QStringList{"TX 0 was 00:1C:91:00:00:01"} : QStringList{});
+      // And so do their names and addresses.
+      EXPECT_EQ(host.namesTaken, taken && f.code != 9 ? QStringList{"TX 0"} : QStringList{});
     }
   }
 }
@@ -595,6 +599,7 @@ TEST(EngineSetChange, AUnitIsNotLookedForAtAnAddressItDidNotTake) {
     };
     sockets.sendSucceeds = o.reachable;
     ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", 3, "192.168.1.40", "255.255.255.0", "192.168.1.1"));
+    t.MovedFrom = t.IPAddress;
     t.IPAddress = t.ReportedAddress = "192.168.1.40";  // as the panel does when it queues it
     sendAll();
     if (o.status >= 0)
