@@ -699,6 +699,7 @@ TEST_F(NV540Panel, TheWheelTurnsOnlyAFocusedList) {
   EXPECT_FALSE(wheel(mode));
   EXPECT_EQ(mode->currentIndex(), 0) << "every list of the pane alike";
 
+  panel->VideoWall()->Check(W::IDC_WALL_ON)->click();  // the wall's fields take input with the wall on
   rotation->setFocus(Qt::MouseFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rotation->hasFocus(); }));
   wheel(rotation);
