@@ -563,6 +563,53 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
   }
 }
 
+// A receiver's group change the unit did not take, whichever way, has the window show its route
+// again (marked as not taken); a transmitter's changes no route of its own.
+TEST(EngineSetChange, AReceiversGroupNotTakenShowsItsRouteAgain) {
+  struct Outcome {
+    const char* what;
+    bool reachable;
+    int status;  // the answer's status; -1 none
+    bool scan;   // a scan empties the queue first
+  };
+  const Outcome outcomes[] = {
+      {"Failed", true, 1, false},
+      {"no answer", true, -1, false},
+      {"not reached", false, -1, false},
+      {"not sent", true, -1, true},
+  };
+  for (const Outcome& o : outcomes) {
+    for (const bool transmitter : {false, true}) {
+      SCOPED_TRACE(std::string(o.what) + (transmitter ? ", transmitter" : ", receiver"));
+      FakeIPHost host;
+      FakeIPSockets sockets;
+      CIPCommandEngine engine(&host, &sockets);
+      engine.PrepareRequestHeader(kOwn);
+      IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+      r.IPAddress = "192.168.1.20";
+      IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+      t.IPAddress = "192.168.1.20";
+      sockets.sendSucceeds = o.reachable;
+      ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 5, "7", {}, transmitter ? "TX" : "RX"));
+      if (o.scan) {
+        engine.ResetRequestRing();
+      } else {
+        engine.OnCommandTimer();
+        if (o.status >= 0) {
+          const auto p = ReplyPacket(kUnitA, 6, {static_cast<uint8_t>(o.status)});
+          sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
+          engine.OnIPCommandData();
+        }
+        for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+          engine.OnCommandTimer();
+      }
+      ASSERT_FALSE(engine.HasRequestsFor("192.168.1.20"));
+      const std::vector<std::pair<bool, std::vector<int>>> shown = {{true, {0}}};
+      EXPECT_EQ(host.groupsTaken, transmitter ? decltype(shown){} : shown);
+    }
+  }
+}
+
 // A transmitter's address change the unit did not take: the camera is looked for where it is,
 // not at the address it was asked to take, where a receiver is found since. Its name set next
 // lands on its own record, not on the receiver's (receivers are looked up first).
