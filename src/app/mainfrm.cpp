@@ -613,6 +613,9 @@ struct CMainFrame::Hosts {
     void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
       m_frame.m_pIPSystem->IPSwitcher().FollowUnitMAC(transmitter, record, oldMAC);
     }
+    void TakeUnitNameAddress(bool transmitter, int record) override {
+      m_frame.m_pIPSystem->IPSwitcher().FollowUnitNameAddress(transmitter, record);
+    }
 
   private:
     CMainFrame& m_frame;

@@ -208,6 +208,17 @@ public:
   // first that carries it: an entry whose MAC names another unit too is left to it. True when
   // an entry followed.
   bool FollowUnitMAC(bool input, int record, const QString& oldMAC);
+  // The unit of a transmitter's (receiver's) record said Done to a new name or address, which the
+  // record has now: in each IP switcher but the NV540 kind, the entry bound at the record's
+  // position with its MAC takes them (a panel's Update leaves them to this). True when one did.
+  bool FollowUnitNameAddress(bool input, int record);
+  // The group the scan's own switcher shows for a receiver: the user's where it routes one of
+  // the switcher's inputs (a route waiting for the unit's Done, or one it did not take), else
+  // the unit's. A group typed on the receiver's panel that routes none never blanks its row.
+  static int ShownRoute(const CSDevice& sw, int user, int unit);
+  // Whether the receiver's unit lacks the group the user set and no change on its way carries it
+  // (refused, failed, or never sent): its route on the scan switcher's panel is marked.
+  static bool RouteNotTaken(const CIPCommandEngine& engine, const IPReceiverInfo& record);
   bool SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
   bool SetOutputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
   bool ReplaceInputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac);

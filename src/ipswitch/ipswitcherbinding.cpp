@@ -26,6 +26,9 @@ constexpr char kTitleMiddle[] = " Altavex 4K AV ";
 constexpr int kLostAbove = 20;      // a MissCount above this: the endpoint no longer answers
 constexpr int kStateBound = 0x01;
 constexpr int kStateLost = 0x10;
+// A scan switcher's output whose receiver has not taken the user's group (refused, failed, or
+// typed and not sent): the panel marks its route.
+constexpr int kStateRouteNotTaken = 0x100;
 constexpr int kSyncClearMask = 0xFFEE;
 // Entries 0 and 1 are the scan switchers, 2 the one being edited.
 constexpr int kScanIPSwitcher = 0;
@@ -540,8 +543,8 @@ bool CIPSwitcher::SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record,
   IODeviceInfo* e = sw.m_nKind == KIND_NV540_SWITCHER ? nullptr : FirstByText(sw.m_Inputs, record.MACAddress);
   if (!e)
     return false;
-  e->m_strName = record.PendingName;
-  e->m_strHost = record.PendingIPAddress;
+  // The name and address the user typed are the entry's once the unit takes them
+  // (FollowUnitNameAddress), as its MAC is.
   record.PendingGroupID = e->m_nId;
   e->m_nIndex = value;
   e->m_nState |= kStateBound;
@@ -554,8 +557,6 @@ bool CIPSwitcher::SetOutputStateByDevice(CSDevice& sw, IPReceiverInfo& record, i
   IODeviceInfo* e = sw.m_nKind == KIND_NV540_SWITCHER ? nullptr : FirstByText(sw.m_Outputs, record.MACAddress);
   if (!e)
     return false;
-  e->m_strName = record.PendingName;
-  e->m_strHost = record.PendingIPAddress;
   e->m_nId = record.PendingGroupID;
   e->m_nIndex = value;
   e->m_nState |= kStateBound;
@@ -646,6 +647,65 @@ bool CIPSwitcher::FollowUnitMAC(bool input, int record, const QString& oldMAC) {
     m_host->RefreshIPSystemTree();
   return followed;
 }
+bool CIPSwitcher::RouteNotTaken(const CIPCommandEngine& engine, const IPReceiverInfo& record) {
+  // A user's group equal to the unit's is taken; the walk over what is on its way runs only for
+  // the few records that hold another.
+  return record.PendingGroupID != record.GroupID &&
+         record.PendingGroupID != engine.GroupOnItsWay(record.IPAddress, false, record.GroupID);
+}
+
+int CIPSwitcher::ShownRoute(const CSDevice& sw, int user, int unit) {
+  if (user == unit)
+    return unit;
+  for (const auto& in : sw.m_Inputs)
+    if (in && in->m_nId == user)
+      return user;
+  return unit;
+}
+
+bool CIPSwitcher::FollowUnitNameAddress(bool input, int record) {
+  if (!m_host)
+    return false;
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const int count =
+      input ? Used(engine.Transmitters, engine.TransmitterCount) : Used(engine.Receivers, engine.ReceiverCount);
+  if (record < 0 || record >= count)
+    return false;
+  const QString& name = input ? engine.Transmitters[static_cast<size_t>(record)].Name
+                              : engine.Receivers[static_cast<size_t>(record)].Name;
+  const QString& address = input ? engine.Transmitters[static_cast<size_t>(record)].IPAddress
+                                 : engine.Receivers[static_cast<size_t>(record)].IPAddress;
+  const MACNumbers mac = MACAddressNumbers(input ? engine.Transmitters[static_cast<size_t>(record)].MACAddress
+                                                 : engine.Receivers[static_cast<size_t>(record)].MACAddress);
+  if (!IsKnownMAC(mac))
+    return false;
+  bool followed = false;
+  for (int i = 0; i < m_host->SwitcherCount(); ++i) {
+    CSDevice* sw = m_host->SwitcherAt(i);
+    if (!sw || sw->m_nKind == KIND_NV540_SWITCHER)
+      continue;
+    bool changed = false;
+    for (auto& e : input ? sw->m_Inputs : sw->m_Outputs) {
+      if (!e || e->m_nIndex != record || !(e->m_nState & kStateBound) || MACAddressNumbers(e->m_strMAC) != mac)
+        continue;
+      if (e->m_strName != name || e->m_strHost != address) {
+        e->m_strName = name;
+        e->m_strHost = address;
+        changed = true;
+      }
+    }
+    if (!changed)
+      continue;
+    if (i >= kEditedSwitcher)
+      sw->m_bModified = 1;
+    m_host->FillIPSwitcherLists(*sw);
+    followed = true;
+  }
+  if (followed)
+    m_host->RefreshIPSystemTree();
+  return followed;
+}
+
 bool CIPSwitcher::SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value) {
   return SetStateByUnit(sw, sw.m_Inputs, unit, value, true);
 }
@@ -725,11 +785,14 @@ std::vector<int> CIPSwitcher::TakeReportedGroups(bool receivers, const std::vect
     const bool read = receivers ? engine.Receivers[at].GroupRead : engine.Transmitters[at].GroupRead;
     // The user's group where set (a route waiting for the unit's Done, or one it did not take),
     // else the unit's: a read while a route waits does not put the old route back.
-    const int group = receivers ? engine.Receivers[at].PendingGroupID : engine.Transmitters[at].PendingGroupID;
+    const int group = receivers ? ShownRoute(*sw, engine.Receivers[at].PendingGroupID, engine.Receivers[at].GroupID)
+                                : engine.Transmitters[at].PendingGroupID;
     IODeviceInfo& e = *list[at];
-    if (!read || e.m_nId == group)
+    const int mark = receivers && RouteNotTaken(engine, engine.Receivers[at]) ? kStateRouteNotTaken : 0;
+    if (!read || (e.m_nId == group && (e.m_nState & kStateRouteNotTaken) == mark))
       continue;
     if (receivers) {
+      e.m_nState = (e.m_nState & ~kStateRouteNotTaken) | mark;
       moved.push_back(r);
     } else {
       groups.push_back(e.m_nId);

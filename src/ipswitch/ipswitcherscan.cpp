@@ -14,6 +14,10 @@ using namespace ipswitch;
 
 namespace {
 
+// As the binding's: the panel marks the route of a receiver that has not taken the user's group.
+constexpr int kStateRouteNotTaken = 0x100;
+
+
 constexpr int kNoKey = 10000;  // no encoder qualifies as the source yet
 
 // Exchange sort by address, as the tables were always sorted: positions change in place. Where
@@ -63,11 +67,11 @@ void SortByAddress(std::vector<Record>& table, int count) {
 }
 
 template <typename Record>
-void FillFrom(IODeviceInfo& e, const Record& r, int i) {
+void FillFrom(IODeviceInfo& e, const Record& r, int i, int group) {
   e.m_strName = r.Name;
   e.m_strMAC = r.MACAddress;
   e.m_strHost = r.IPAddress;
-  e.m_nId = r.PendingGroupID;  // the user's where set (a route not yet taken), as the record's panel shows it
+  e.m_nId = group;
   e.m_nIndex = i;
   e.m_nState = 1;
 }
@@ -87,10 +91,18 @@ void CIPSwitcher::BuildIPSwitcherFromScan() {
     const int rx = std::clamp(engine.ReceiverCount, 0, static_cast<int>(engine.Receivers.size()));
     CreateIPSwitcher(*sw, QString::asprintf("Video Over IP Switcher %dx%d", tx, rx), tx, rx, 1);
     sw->m_bLinked = 1;
-    for (int i = 0; i < tx && i < static_cast<int>(sw->m_Inputs.size()); ++i)
-      FillFrom(*sw->m_Inputs[static_cast<size_t>(i)], engine.Transmitters[static_cast<size_t>(i)], i);
-    for (int j = 0; j < rx && j < static_cast<int>(sw->m_Outputs.size()); ++j)
-      FillFrom(*sw->m_Outputs[static_cast<size_t>(j)], engine.Receivers[static_cast<size_t>(j)], j);
+    // The user's group where set (a group not yet taken), as the record's panel shows it; an
+    // output shows it where it routes an input.
+    for (int i = 0; i < tx && i < static_cast<int>(sw->m_Inputs.size()); ++i) {
+      const IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(i)];
+      FillFrom(*sw->m_Inputs[static_cast<size_t>(i)], t, i, t.PendingGroupID);
+    }
+    for (int j = 0; j < rx && j < static_cast<int>(sw->m_Outputs.size()); ++j) {
+      const IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(j)];
+      FillFrom(*sw->m_Outputs[static_cast<size_t>(j)], r, j, ShownRoute(*sw, r.PendingGroupID, r.GroupID));
+      if (RouteNotTaken(engine, r))
+        sw->m_Outputs[static_cast<size_t>(j)]->m_nState |= kStateRouteNotTaken;
+    }
     // The panel on a turn of its own: with thousands of ports the scan's end is long enough.
     if (tx > 0 || rx > 0) {
       m_host->ShowDeviceOnCanvasSoon(sw);

@@ -376,8 +376,8 @@ private:
   void TakeSetGroup(const SetChange& change);
   // A name, MAC or address change the unit said it took: the record's values are the ones it carried.
   void TakeSetValue(const SetChange& change);
-  // An address change that was not taken: the record the panel moved to the new address goes
-  // back to the one the unit still has; the address the user typed stays theirs, unsent. The
+  // An address change that was not taken: the record the panel moved to the new address (the
+  // one whose MovedFrom is the change's address) goes back to the one the unit still has; the address the user typed stays theirs, unsent. The
   // unit is no longer looked for at the new address (MovedAddress, its address reports).
   void PutBackAddress(const QString& at, uint32_t from, uint32_t to);
   // The address an address change sent or queued for the unit at `from` moves it to; 0 when none.
@@ -391,6 +391,8 @@ private:
   template <typename Apply>
   void ForSetRecord(const SetChange& change, Apply apply);
   void AgeSetChanges();
+  // A receiver's group change was not taken: the scan's switcher shows its route as not taken.
+  void ShowRouteNotTaken(uint32_t address);
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 
   // A request the user made whose line is written, until its reply comes or its wait ends.

@@ -55,6 +55,10 @@ public:
   // which the record has now: the IP switchers' entries that named the unit by its old MAC
   // follow it, so that they stay bound to it.
   virtual void TakeUnitMAC(bool /*transmitter*/, int /*record*/, const QString& /*oldMAC*/) {}
+  // The unit of this record said Done to a new name or address, which the record has now: the IP
+  // switchers' entries bound to the record take them (what a configuration saves is what the
+  // unit has).
+  virtual void TakeUnitNameAddress(bool /*transmitter*/, int /*record*/) {}
   // Rebuilds the Devices tree.
   virtual void RefreshDevicesTree() = 0;
   // The found NV540 encoders and decoders, in list order.

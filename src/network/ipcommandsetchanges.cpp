@@ -81,7 +81,20 @@ void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, c
     ReportSetChange(DescribeSetChange(change), QStringLiteral("not sent: ") + why);
     if (change.CommandCode == iptv::kSetIpAddress)
       PutBackAddress(change.Address, iptv::AddressValue(change.Address), iptv::AddressValue(change.Value1));
+    if (change.CommandCode == iptv::kSetGroupId && change.Target != QLatin1String("TX"))
+      ShowRouteNotTaken(iptv::AddressValue(change.Address));
   }
+}
+
+void CIPCommandEngine::ShowRouteNotTaken(uint32_t address) {
+  if (!m_host)
+    return;
+  std::vector<int> records;
+  for (int i = 0; i < ReceiverCount; ++i)
+    if (iptv::AddressValue(Receivers[static_cast<size_t>(i)].IPAddress) == address)
+      records.push_back(i);
+  if (!records.empty())
+    m_host->TakeReportedGroups(true, records);
 }
 
 void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached) {
@@ -93,6 +106,8 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
                                 .arg(iptv::kCommandPort));
     if (request.CommandCode == iptv::kSetIpAddress)
       PutBackAddress(request.Address, iptv::AddressValue(request.Address), iptv::AddressValue(request.Value1));
+    if (request.CommandCode == iptv::kSetGroupId && request.Target != QLatin1String("TX"))
+      ShowRouteNotTaken(iptv::AddressValue(request.Address));
     return;
   }
   // A set request is answered with the next code.
@@ -191,7 +206,10 @@ void CIPCommandEngine::TakeSetValue(const SetChange& change) {
       // The address itself moved when the change was queued: it is the key later requests go to.
       TakeUnitText(record.PendingNetmask, record.Netmask, change.netmask, IsSameIPAddress);
       TakeUnitText(record.PendingGateway, record.Gateway, change.gateway, IsSameIPAddress);
+      record.MovedFrom.clear();
     }
+    if (m_host && change.command != iptv::kSetMacAddress)
+      m_host->TakeUnitNameAddress(transmitter, i);
     if (m_host && i == (transmitter ? SelectedTx : SelectedRx))
       transmitter ? m_host->ShowTransmitterProperties(i) : m_host->ShowReceiverProperties(i);
   });
@@ -216,10 +234,13 @@ void CIPCommandEngine::PutBackAddress(const QString& at, uint32_t from, uint32_t
   const auto putBack = [&](auto& table, int count, int selected, bool transmitter) {
     for (int i = 0; i < count; ++i) {
       auto& record = table[static_cast<size_t>(i)];
-      if (iptv::AddressValue(record.IPAddress) != to)
+      // Only the record the change moved: another unit at that address keeps it.
+      if (iptv::AddressValue(record.IPAddress) != to || record.MovedFrom.isEmpty() ||
+          iptv::AddressValue(record.MovedFrom) != from)
         continue;
       record.IPAddress = at;
       record.ReportedAddress = at;
+      record.MovedFrom.clear();
       if (m_host && i == selected)
         transmitter ? m_host->ShowTransmitterProperties(i) : m_host->ShowReceiverProperties(i);
     }
@@ -244,6 +265,8 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
     if (change.command == iptv::kSetIpAddress)
       PutBackAddress(change.at, change.address, change.newAddress);
+    if (change.group >= 0 && !change.transmitter)
+      ShowRouteNotTaken(change.address);
     return;
   }
   if (change.group >= 0)
@@ -265,6 +288,8 @@ void CIPCommandEngine::AgeSetChanges() {
     it = m_setChanges.erase(it);
     if (change.command == iptv::kSetIpAddress)
       PutBackAddress(change.at, change.address, change.newAddress);
+    if (change.group >= 0 && !change.transmitter)
+      ShowRouteNotTaken(change.address);
   }
 }
 

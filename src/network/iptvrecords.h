@@ -79,6 +79,10 @@ struct IPTransmitterInfo {
   int PendingDHCPMode = 0;
   int PendingGroupID = 0;
   int ReadRequested = 0;
+  // The address the panel moved the record from when it queued an address change the unit has
+  // not taken yet: a put-back of that change moves this record only, never another unit's that
+  // is at the new address. Empty: none.
+  QString MovedFrom;
 
   void Reset() { *this = IPTransmitterInfo(); }
 };
@@ -117,6 +121,10 @@ struct IPReceiverInfo {
   int PendingDHCPMode = 0;
   int PendingGroupID = 0;
   int ReadRequested = 0;
+  // The address the panel moved the record from when it queued an address change the unit has
+  // not taken yet: a put-back of that change moves this record only, never another unit's that
+  // is at the new address. Empty: none.
+  QString MovedFrom;
 
   void Reset() { *this = IPReceiverInfo(); }
 };

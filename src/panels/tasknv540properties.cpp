@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
@@ -304,13 +305,19 @@ void CTaskNV540Properties::AddSettingsGroups() {
   m_pVideoWall->SetSettingsOwner(this);
   wall->SetExpanded(false);
   m_pPending->WatchUnder(m_pVideoWall);
+  // After the store's own handler: the box's value is the user's by then.
+  QCheckBox* on = m_pVideoWall->Check(W::IDC_WALL_ON);
+  connect(on, &QCheckBox::clicked, this, [this, on] { ShowWallState(!on->isChecked()); });
 }
 
 // --- filling
 
 void CTaskNV540Properties::UpdateFromDevice(void* object) {
-  QuietText quiet(m_bFilling);
-  CTaskDevicePanel::UpdateFromDevice(object);
+  {
+    QuietText quiet(m_bFilling);
+    CTaskDevicePanel::UpdateFromDevice(object);
+  }
+  ShowWallState(false);
 }
 
 void CTaskNV540Properties::FillNumber(CColorEdit* edit, int pending, int read) {
@@ -450,6 +457,30 @@ void CTaskNV540Properties::FillVideoWall() {
     m_pVideoWall->Edit(f.id)->setText(Number(r.m_aStream[f.value]));
   const int rotation = r.m_aStream[SV_SRR];
   m_pVideoWall->List(W::IDC_ROTATION)->setCurrentIndex(rotation == 1 || rotation == 2 ? rotation : 0);
+}
+
+void CTaskNV540Properties::ShowWallState(bool cleared) {
+  if (!m_pVideoWall)
+    return;
+  const bool on = m_pVideoWall->Check(W::IDC_WALL_ON)->isChecked();
+  QComboBox* rotation = m_pVideoWall->List(W::IDC_ROTATION);
+  if (cleared && m_pDevice) {
+    const IODeviceInfo& r = m_pDevice->m_OwnEntry;
+    for (const auto& f : kWallFields) {
+      QLineEdit* edit = m_pVideoWall->Edit(f.id);
+      m_pPending->ForgetUnder(m_pDevice, edit);
+      const QSignalBlocker quiet(edit);
+      edit->setText(Number(r.m_aStream[f.value]));
+    }
+    m_pPending->ForgetUnder(m_pDevice, rotation);
+    const QSignalBlocker quiet(rotation);
+    const int unit = r.m_aStream[SV_SRR];
+    rotation->setCurrentIndex(unit == 1 || unit == 2 ? unit : 0);
+    IsModified();
+  }
+  for (const auto& f : kWallFields)
+    m_pVideoWall->Edit(f.id)->setEnabled(on);
+  rotation->setEnabled(on);
 }
 
 bool CTaskNV540Properties::IsModelModified() const {

@@ -143,6 +143,10 @@ private:
   void ShowPortItems(int index);
   void FillVideoAudio();
   void FillVideoWall();
+  // The wall's values reach the unit only in the record that turns the wall on: while "Video
+  // Wall On" shows clear (the user's, else the unit's) its fields take no typing. The user's
+  // clearing of the box (`cleared`) lets go of what was typed there: the fields show the unit's.
+  void ShowWallState(bool cleared);
 
   // --- handlers
   bool IsBootloaderMode() const;

@@ -327,9 +327,18 @@ void CTaskNV6200Properties::UpdateFromDevice(void* object) {
     ColorGroupId();
     m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
   }
+  if (m_pFirmwareFile)
+    m_pFirmwareFile->setText(FirmwarePath());
   FillLines();
   m_bWriting = false;
   IsModified();
+}
+
+QString CTaskNV6200Properties::UnitKey() const {
+  const QString mac = NormalizeMacAddress(*m_f.mac);
+  if (!mac.isEmpty() && !IsSameMACAddress(mac, QStringLiteral("00:00:00:00:00:00")))
+    return mac;
+  return QStringLiteral("@") + FormatIPAddress(*m_f.ip);
 }
 
 void CTaskNV6200Properties::ForgetObject(const void* object) {
@@ -629,6 +638,7 @@ void CTaskNV6200RXProperties::OnUpdate(int) {
     if (sent) {
       // The record's address is the key the reboot and later requests go to: it moves now, and
       // the engine puts it back when the unit does not take the change.
+      r.MovedFrom = r.IPAddress;
       r.IPAddress = r.PendingIPAddress;
       r.ReportedAddress = r.PendingIPAddress;
     } else {
@@ -655,20 +665,21 @@ void CTaskNV6200RXProperties::OnBrowseFirmware(int) {
                                kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
     return;
   }
-  m_strFirmwarePath = path;
+  m_FirmwarePaths[UnitKey()] = path;
   m_pFirmwareFile->setText(path);
 }
 
 void CTaskNV6200RXProperties::OnUpdateFirmware(int) {
-  if (!m_pRecord || !m_pHost || !MainFrame() || m_strFirmwarePath.isEmpty())
+  const QString firmware = FirmwarePath();
+  if (!m_pRecord || !m_pHost || !MainFrame() || firmware.isEmpty())
     return;
-  if (!HasMarker(m_strFirmwarePath, QStringLiteral("RX_"))) {
+  if (!HasMarker(firmware, QStringLiteral("RX_"))) {
     qxms::Prompts().MessageBox(nullptr, QStringLiteral("Selected file is NOT RX firmware. Please select RX firmware file."),
                                kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
     return;
   }
   CRxUpgradeDialog dialog;
-  dialog.m_strFirmwarePath = m_strFirmwarePath;
+  dialog.m_strFirmwarePath = firmware;
   RunUpgrade(dialog);
 }
 
@@ -695,13 +706,12 @@ void CTaskNV6200TXProperties::BuildGroups() {
 }
 
 void CTaskNV6200TXProperties::UpdateFromDevice(void* object) {
-  // A bound transmitter takes its group id from its switcher input only.
-  if (object && m_pHost && MainFrame()) {
-    auto* t = static_cast<IPTransmitterInfo*>(object);
-    if (t->BindingState & 3)
-      t->PendingGroupID = t->GroupID;
-  }
+  // A bound transmitter takes its group id from its switcher input only: the field is read-only.
+  // A group typed before it was bound stays the user's, shown and unsent, until it is sent or
+  // dropped: a fill writes nothing of the user's.
   CTaskNV6200Properties::UpdateFromDevice(object);
+  if (m_pRecord && m_pEncoderFile)
+    m_pEncoderFile->setText(EncoderPath());
   if (m_pRecord && m_pGroupId && (Transmitter()->BindingState & 3))
     m_pGroupId->SetReadOnly(1);
 }
@@ -784,6 +794,7 @@ void CTaskNV6200TXProperties::OnUpdate(int) {
   if (ipChanged || !IsSameIPAddress(t.PendingNetmask, t.Netmask) || !IsSameIPAddress(t.PendingGateway, t.Gateway)) {
     if (Queue(oldAddress, kSetIpAddress, t.PendingIPAddress, t.PendingNetmask, t.PendingGateway)) {
       // The key later requests go to moves now; the engine puts it back when the unit does not take it.
+      t.MovedFrom = t.IPAddress;
       t.IPAddress = t.PendingIPAddress;
       t.ReportedAddress = t.PendingIPAddress;
     } else {
@@ -808,7 +819,7 @@ void CTaskNV6200TXProperties::OnBrowseFirmware(int fileKind) {
   if (path.isEmpty())
     return;
   if (encoder) {
-    m_strEncoderPath = path;
+    m_EncoderPaths[UnitKey()] = path;
     m_pEncoderFile->setText(path);
     return;
   }
@@ -817,7 +828,7 @@ void CTaskNV6200TXProperties::OnBrowseFirmware(int fileKind) {
                                kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
     return;
   }
-  m_strFirmwarePath = path;
+  m_FirmwarePaths[UnitKey()] = path;
   m_pFirmwareFile->setText(path);
 }
 
@@ -826,20 +837,22 @@ void CTaskNV6200TXProperties::OnUpdateFirmware(int fileKind) {
     return;
   CTxUpgradeDialog dialog;
   if (fileKind == 0) {
-    if (m_strFirmwarePath.isEmpty())
+    const QString firmware = FirmwarePath();
+    if (firmware.isEmpty())
       return;
-    if (!HasMarker(m_strFirmwarePath, QStringLiteral("TX_"))) {
+    if (!HasMarker(firmware, QStringLiteral("TX_"))) {
       qxms::Prompts().MessageBox(nullptr,
                                  QStringLiteral("Selected file is NOT TX firmware. Please select TX firmware file."),
                                  kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
       return;
     }
-    dialog.m_strFirmwarePath = m_strFirmwarePath;
+    dialog.m_strFirmwarePath = firmware;
     dialog.m_bFirmwareChosen = true;
   } else {
-    if (m_strEncoderPath.isEmpty())
+    const QString encoder = EncoderPath();
+    if (encoder.isEmpty())
       return;
-    dialog.m_strEncoderPath = m_strEncoderPath;
+    dialog.m_strEncoderPath = encoder;
     dialog.m_bEncoderChosen = true;
   }
   RunUpgrade(dialog);

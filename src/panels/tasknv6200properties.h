@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 
 class CColorEdit;
 class CIPCommandEngine;
@@ -94,7 +95,8 @@ public:
   QCheckBox* DhcpCheck() const { return m_pDhcp; }
   QLineEdit* FirmwareVersionEdit() const { return m_pFirmwareVersion; }
   QLineEdit* FirmwareFileEdit() const { return m_pFirmwareFile; }
-  QString FirmwarePath() const { return m_strFirmwarePath; }
+  // The file chosen for the shown record: each unit's own.
+  QString FirmwarePath() const { return PathOf(m_FirmwarePaths); }
   CUpdateTaskPanelDlg* UpdateButtons() const { return m_pUpdateButtons; }
   CFileTaskPanelDlg* FileButtons() const { return m_pFileButtons; }
   // The read-only line with this label ("LAN Status:", ...); null when there is none.
@@ -150,7 +152,15 @@ protected:
   CFileTaskPanelDlg* m_pFileButtons = nullptr;
   QCheckBox* m_pDhcp = nullptr;
   QLineEdit* m_pFirmwareFile = nullptr;
-  QString m_strFirmwarePath;
+  // The ".pkg" files chosen, by unit: a panel shown for one unit never offers another's file.
+  // A unit is its MAC (a record's place in the table is another unit's after a scan sorts it),
+  // or its address while its MAC is not known.
+  std::map<QString, QString> m_FirmwarePaths;
+  QString UnitKey() const;
+  QString PathOf(const std::map<QString, QString>& paths) const {
+    const auto found = m_pRecord ? paths.find(UnitKey()) : paths.end();
+    return found != paths.end() ? found->second : QString();
+  }
   std::vector<std::pair<QString, QLineEdit*>> m_Lines;
   // Set while the panel writes a control itself: the change that raises is not an edit.
   bool m_bWriting = false;
@@ -204,7 +214,7 @@ public:
   IPTransmitterInfo* Transmitter() const { return static_cast<IPTransmitterInfo*>(m_pRecord); }
   QLineEdit* EncoderVersionEdit() const { return m_pEncoderVersion; }
   QLineEdit* EncoderFileEdit() const { return m_pEncoderFile; }
-  QString EncoderPath() const { return m_strEncoderPath; }
+  QString EncoderPath() const { return PathOf(m_EncoderPaths); }
   CFileTaskPanelDlg* EncoderFileButtons() const { return m_pEncoderButtons; }
 
 protected:
@@ -216,5 +226,6 @@ private:
   QLineEdit* m_pEncoderVersion = nullptr;
   QLineEdit* m_pEncoderFile = nullptr;
   CFileTaskPanelDlg* m_pEncoderButtons = nullptr;
-  QString m_strEncoderPath;
+  std::map<QString, QString> m_EncoderPaths;  // as the firmware files
+
 };

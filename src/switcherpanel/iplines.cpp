@@ -49,6 +49,10 @@ const QString kLinkedOnDarkColor = QStringLiteral("CCCCCCFF");
 const QString kOwnOnDarkColor = QStringLiteral("9999FFFF");
 constexpr int kStateBound = 0x01;
 constexpr int kStateSynchronised = 0x10;
+// The unit has not taken the route the user chose (refused, failed, or not sent): the routed
+// input shows with this mark.
+constexpr int kStateRouteNotTaken = 0x100;
+const QString kNotTakenMark = QStringLiteral("*");
 
 // What a slot element takes before it gets its port name.
 enum class SlotValue { None, Name, Number, Address, Routed, Colors };
@@ -146,7 +150,8 @@ public:
   // The input whose group the output shows; empty for none.
   QString Of(const IODeviceInfo* output) const {
     const auto found = output ? m_first.constFind(output->m_nId) : m_first.cend();
-    return found == m_first.cend() ? QString() : QString::number(*found);
+    const QString input = found == m_first.cend() ? QString() : QString::number(*found);
+    return output && (output->m_nState & kStateRouteNotTaken) ? input + kNotTakenMark : input;
   }
 
 private:

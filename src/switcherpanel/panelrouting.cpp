@@ -13,6 +13,11 @@
 
 using namespace panel;
 
+namespace {
+// An output whose unit has not taken the route the user chose: its route is marked.
+constexpr int kStateRouteNotTaken = 0x100;
+}  // namespace
+
 bool CSwitcherPanelLogic::RouteOutput(CSDevice& device, int input, int output) {
   if (device.m_nKind == KIND_IP_SWITCHER)
     return RouteOnIPSwitcher(device, input, output);
@@ -55,6 +60,7 @@ bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) 
     // group the user chose before and the unit did not take.
     const bool queued = there || m_pHost->QueueIPCommand(FormatIPAddress(address), kSetGroupIdCommand,
                                                          QString::number(group), QString(), kReceiverTarget);
+    out->m_nState = queued ? (out->m_nState & ~kStateRouteNotTaken) : (out->m_nState | kStateRouteNotTaken);
     m_pHost->SetIPReceiverGroup(out->m_nIndex, group);
     if (m_pHost->SelectedIPReceiver() == out->m_nIndex)
       m_pHost->SelectIPReceiver(out->m_nIndex);

@@ -128,8 +128,8 @@ TEST_F(NV540Unsent, ThePanelReadsTheUnitWhenShown) {
 // Exit's Yes sends them over the decoder's own link and the window closes once the unit has
 // answered each.
 TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
-  Type(Wall(W::IDC_MAIN_H), "3");
   WallOn()->click();
+  Type(Wall(W::IDC_MAIN_H), "3");
   Type(panel->VideoAudio()->Edit(V::IDC_VOLUME), "30");
   // The fields Update writes go with them.
   Type(panel->PortControls(0).tcpPort, "6001");
@@ -163,11 +163,38 @@ TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
   EXPECT_EQ(d->m_OwnEntry.m_aStream[SV_MWH], 3) << "the unit's answer made it the unit's";
 }
 
-// The unit's wall on; the user clears the box and types a count: both stay shown, and unsent,
-// across another panel shown; a Read shows the unit's box and count again.
-TEST_F(NV540Unsent, TheWallBoxShowsTheUsersValueUntilARead) {
-  Type(Wall(W::IDC_MAIN_H), "2");
+// A wall value reaches the unit only in the record that turns the wall on: while "Video Wall On"
+// shows clear the wall's fields take no keys, so nothing is typed there that no send would
+// carry. Cleared by the user, the box lets go of what was typed for the wall.
+TEST_F(NV540Unsent, AWallValueIsTypedOnlyWhileTheWallIsOn) {
+  ASSERT_FALSE(WallOn()->isChecked()) << "the unit's wall is off";
+  const QString unitCount = Wall(W::IDC_MAIN_H)->text();
+  EXPECT_FALSE(Wall(W::IDC_MAIN_H)->isEnabled());
+  EXPECT_FALSE(panel->VideoWall()->List(W::IDC_ROTATION)->isEnabled());
+  Type(Wall(W::IDC_MAIN_H), "3");
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), unitCount);
+  EXPECT_FALSE(Unsent());
+
   WallOn()->click();
+  ASSERT_TRUE(Wall(W::IDC_MAIN_H)->isEnabled());
+  Type(Wall(W::IDC_MAIN_H), "3");
+  EXPECT_TRUE(Unsent());
+  WallOn()->click();
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), unitCount);
+  EXPECT_FALSE(Wall(W::IDC_MAIN_H)->isEnabled());
+  EXPECT_FALSE(Unsent());
+  // Shown again, the fields stay closed.
+  Host().ShowProperties(H::PAGE_NONE, nullptr);
+  Host().ShowProperties(H::PAGE_DEVICE, d);
+  EXPECT_FALSE(Wall(W::IDC_MAIN_H)->isEnabled());
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), unitCount);
+}
+
+// The unit's wall on; the user clears the box: it stays shown, and unsent, across another panel
+// shown, the wall's fields closed; a Read shows the unit's box and count again.
+TEST_F(NV540Unsent, TheWallBoxShowsTheUsersValueUntilARead) {
+  WallOn()->click();
+  Type(Wall(W::IDC_MAIN_H), "2");
   static_cast<QPushButton*>(panel->VideoWall()->GetDlgItem(W::IDC_APPLY))->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle() && d->m_OwnEntry.m_aStream[SV_VW] == 1; })) << Log().toStdString();
   EXPECT_EQ(Own()["vw"].asInt(), 1);
@@ -175,16 +202,17 @@ TEST_F(NV540Unsent, TheWallBoxShowsTheUsersValueUntilARead) {
   EXPECT_FALSE(Unsent());
 
   WallOn()->click();
-  Type(Wall(W::IDC_MAIN_H), "4");
   Host().ShowProperties(H::PAGE_NONE, nullptr);
   Host().ShowProperties(H::PAGE_DEVICE, d);
   EXPECT_FALSE(WallOn()->isChecked()) << "what the user set";
-  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "4");
+  EXPECT_FALSE(Wall(W::IDC_MAIN_H)->isEnabled());
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "2");
   EXPECT_TRUE(Unsent());
 
   panel->Read();
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Log().toStdString();
   EXPECT_TRUE(WallOn()->isChecked()) << "what the unit has";
+  EXPECT_TRUE(Wall(W::IDC_MAIN_H)->isEnabled());
   EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "2");
   EXPECT_FALSE(Unsent());
 }

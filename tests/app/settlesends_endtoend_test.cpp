@@ -309,6 +309,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundMACCase,
                                            PanelUpdateRow{"NoAnswer", ":ignore=9", false}),
                          [](const ::testing::TestParamInfo<PanelUpdateRow>& info) { return std::string(info.param.what); });
 
+// The same transmitter's name and address: the input bound to it (what Save writes) takes them
+// only on the unit's Done; on its "Failed" or silence the input keeps what the unit has.
+struct BoundFieldRow {
+  const char* what;
+  CTaskNV6200Properties::Field field;
+  const char* typed;
+  const char* options;
+  bool taken;
+};
+
+class BoundFieldCase : public SettleSends, public ::testing::WithParamInterface<BoundFieldRow> {};
+
+TEST_P(BoundFieldCase, TheInputTakesTheNameAndAddressOnlyOnTheUnitsDone) {
+  const BoundFieldRow& row = GetParam();
+  IPTransmitterInfo& t = StartCamera(QStringLiteral(":mac=001C91000003") + QString::fromLatin1(row.options));
+  ASSERT_FALSE(HasFailure());
+  CIPCommandEngine& engine = frame.IPEngine();
+  auto made = std::make_unique<CSDevice>(nullptr);
+  made->SetOwner(&frame.DeviceLinks());
+  made->m_nKind = KIND_IP_SWITCHER;
+  frame.IPSystem().IPSwitcher().CreateIPSwitcher(*made, QStringLiteral("Hall"), 1, 1, 1);
+  made->m_Inputs[0]->m_strMAC = t.MACAddress;
+  frame.DeviceLinks().m_SwitcherDevices.push_back(std::move(made));
+  CSDevice& hall = *frame.DeviceLinks().m_SwitcherDevices.back();
+  IODeviceInfo& input = *hall.m_Inputs[0];
+  frame.IPSystem().IPSwitcher().SyncIPSwitcher(hall);
+  ASSERT_EQ(t.BindingState & 1, 1);
+  const QString name = input.m_strName, host = input.m_strHost;
+
+  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
+  ASSERT_NE(panel, nullptr);
+  QTimer countdown;  // the reboot after a new address shows a countdown: stepped here
+  countdown.setInterval(20);
+  QObject::connect(&countdown, &QTimer::timeout, [&] {
+    if (engine.WaitDialog)
+      engine.OnWaitTimer();
+  });
+  countdown.start();
+  Type(panel->FieldEdit(row.field), QString::fromLatin1(row.typed));
+  const qsizetype logged = Logged().size();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
+  EXPECT_EQ(input.m_strName, name) << "nothing is the input's when it is queued";
+  EXPECT_EQ(input.m_strHost, host);
+  // Until the unit's answer, or the line that says it did not take the change.
+  ASSERT_TRUE(WaitUntil([&] {
+    return !engine.SetChangeAwaited() &&
+           (row.taken ? input.m_strName != name || input.m_strHost != host : Logged().mid(logged).contains(" failed: "));
+  })) << Logged().right(3000).toStdString();
+
+  const bool address = row.field == CTaskNV6200Properties::FIELD_IP;
+  if (!row.taken) {
+    EXPECT_EQ(input.m_strName, name);
+    EXPECT_EQ(input.m_strHost, host);
+    EXPECT_TRUE(Unsent(H::PAGE_TX_RECORD, &t));
+  } else if (address) {
+    EXPECT_TRUE(IsSameIPAddress(input.m_strHost, QString::fromLatin1(row.typed))) << input.m_strHost.toStdString();
+    EXPECT_EQ(input.m_strName, t.Name);
+  } else {
+    EXPECT_EQ(input.m_strName, QString::fromLatin1(row.typed)) << Logged().right(2000).toStdString();
+    EXPECT_TRUE(IsSameIPAddress(input.m_strHost, t.IPAddress));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundFieldCase,
+    ::testing::Values(BoundFieldRow{"NameDone", CTaskNV6200Properties::FIELD_NAME, "Stage", "", true},
+                      BoundFieldRow{"NameFailed", CTaskNV6200Properties::FIELD_NAME, "Stage", ":fail=29", false},
+                      BoundFieldRow{"NameNoAnswer", CTaskNV6200Properties::FIELD_NAME, "Stage", ":ignore=29", false},
+                      BoundFieldRow{"AddressDone", CTaskNV6200Properties::FIELD_IP, "127.0.0.13", "", true},
+                      BoundFieldRow{"AddressFailed", CTaskNV6200Properties::FIELD_IP, "127.0.0.13", ":fail=3", false},
+                      BoundFieldRow{"AddressNoAnswer", CTaskNV6200Properties::FIELD_IP, "127.0.0.13", ":ignore=3",
+                                    false}),
+    [](const ::testing::TestParamInfo<BoundFieldRow>& info) { return std::string(info.param.what); });
+
 // The unit's own answer to a read gives group 7; a datagram from its address after it, with
 // group 66, changes neither the record nor the panel.
 TEST_F(SettleSends, ADatagramAfterTheUnitsAnswerChangesNothing) {

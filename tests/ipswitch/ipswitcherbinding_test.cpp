@@ -67,9 +67,13 @@ TEST_F(BindingTest, NumericMatchWhenRebindingExactTextInPanelUpdates) {
   EXPECT_EQ(t.BindingState & 1, 1);
   EXPECT_FALSE(model.SetInputStateByDevice(sw, t, 0));
   sw.m_Inputs[0]->m_strMAC = t.MACAddress;
+  const QString name = sw.m_Inputs[0]->m_strName, host = sw.m_Inputs[0]->m_strHost;
   t.PendingName = "Stage";
+  t.PendingIPAddress = "127.000.000.006";
   EXPECT_TRUE(model.SetInputStateByDevice(sw, t, 0));
-  EXPECT_EQ(sw.m_Inputs[0]->m_strName, "Stage");
+  // What the user typed is the entry's only once the unit took it.
+  EXPECT_EQ(sw.m_Inputs[0]->m_strName, name);
+  EXPECT_EQ(sw.m_Inputs[0]->m_strHost, host);
 }
 
 TEST_F(BindingTest, TwoReceiversWithOneMACTheLaterBindsBothMarked) {
@@ -407,6 +411,7 @@ TEST_F(ScanSwitchersTest, TablesSortedNumericallyAndEntryZeroFollowsThem) {
 // never read does not, and a configuration bound to the same units keeps its own ids.
 TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   Tx("127.0.0.2", "00:1C:91:00:00:02", 1, "Cam 1");
+  Tx("127.0.0.3", "00:1C:91:00:00:03", 5, "Cam 2");
   Rx("127.0.0.4", "00:1C:91:00:00:04", 1, "Screen 1");
   Rx("127.0.0.5", "00:1C:91:00:00:05", 1, "Screen 2");
   model.BuildIPSwitcherFromScan();
@@ -435,6 +440,22 @@ TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   told(rx[0], 3);
   EXPECT_EQ(model.TakeReportedGroups(true, {0}), std::vector<int>{0});
   EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 5);
+  // Not taken and not on its way: the route is marked; once a change carries it, it is not.
+  constexpr int kNotTaken = 0x100;
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nState & kNotTaken, kNotTaken);
+  EXPECT_EQ(Entry(0).m_Outputs[1]->m_nState & kNotTaken, 0);
+  ASSERT_TRUE(host.engine.QueueIPCommand(rx[0].IPAddress, 5, "5", {}, "RX"));
+  EXPECT_EQ(model.TakeReportedGroups(true, {0}), std::vector<int>{0}) << "the mark went";
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nState & kNotTaken, 0);
+  host.engine.ResetRequestRing();
+  // A group typed on the receiver's panel that routes no input leaves the unit's route shown,
+  // marked.
+  rx[0].PendingGroupID = 77;
+  EXPECT_EQ(model.TakeReportedGroups(true, {0}), std::vector<int>{0});
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 3);
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nState & kNotTaken, kNotTaken);
+  rx[0].PendingGroupID = 5;
+  EXPECT_EQ(model.TakeReportedGroups(true, {0}), std::vector<int>{0});
 
   // An input that takes another group moves the routes of the outputs that carried its old
   // group or carry its new one, and only those.
@@ -507,6 +528,38 @@ TEST_F(ScanSwitchersTest, TheEntriesThatNamedAUnitFollowTheMACItTook) {
   host.engine.Transmitters[0].MACAddress = "00:1C:91:00:00:22";
   EXPECT_TRUE(model.FollowUnitMAC(true, 0, "00:1C:91:00:00:02"));
   EXPECT_EQ(Entry(0).m_Inputs[0]->m_strMAC, "00:1C:91:00:00:22");
+}
+
+// A unit took a new name or address: the entry bound at its record's position takes them; an
+// entry of another unit with the same factory MAC, and an NV540 switcher's, keep theirs.
+TEST_F(ScanSwitchersTest, TheEntryBoundToAUnitTakesTheNameAndAddressItTook) {
+  Rx("127.0.0.4", "00:1C:91:00:00:09", 1, "Screen 1");
+  Rx("127.0.0.5", "00:1C:91:00:00:09", 1, "Screen 2");  // the same factory MAC
+  host.switchers.push_back(std::make_unique<CSDevice>(nullptr));
+  CSDevice& site = Entry(2);
+  site.m_nKind = KIND_IP_SWITCHER;
+  model.CreateIPSwitcher(site, QStringLiteral("Site"), 1, 2, 1);
+  for (auto& e : site.m_Outputs)
+    e->m_strMAC = "00:1C:91:00:00:09";
+  site.m_Outputs[0]->m_nIndex = 0;
+  site.m_Outputs[1]->m_nIndex = 1;
+  for (auto& e : site.m_Outputs)
+    e->m_nState |= 1;
+  Entry(1).m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+  Entry(1).m_Outputs[0]->m_strMAC = "00:1C:91:00:00:09";
+  Entry(1).m_Outputs[0]->m_strName = "Decoder";
+  site.m_bModified = 0;
+  const QString first = site.m_Outputs[0]->m_strName;
+  IPReceiverInfo& screen = host.engine.Receivers[1];
+  screen.Name = "Stage";
+  screen.IPAddress = "127.0.0.15";
+  EXPECT_TRUE(model.FollowUnitNameAddress(false, 1));
+  EXPECT_EQ(site.m_Outputs[1]->m_strName, "Stage");
+  EXPECT_EQ(site.m_Outputs[1]->m_strHost, "127.0.0.15");
+  EXPECT_EQ(site.m_bModified, 1);
+  EXPECT_EQ(site.m_Outputs[0]->m_strName, first) << "the other unit's entry";
+  EXPECT_EQ(Entry(1).m_Outputs[0]->m_strName, "Decoder");
+  EXPECT_FALSE(model.FollowUnitNameAddress(false, 1)) << "nothing more to take";
 }
 
 TEST_F(ScanSwitchersTest, ThreeReceiversAloneAreDrawnAndNothingFoundIsNot) {

@@ -528,8 +528,10 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       const IPTransmitterInfo before = t;
       sockets.sendSucceeds = o.reachable;
       ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", f.code, f.v1, f.v2, f.target));
-      if (f.code == 3)
+      if (f.code == 3) {
+        t.MovedFrom = t.IPAddress;
         t.IPAddress = t.ReportedAddress = f.v1;  // as the panel does when it queues it
+      }
       engine.OnCommandTimer();
       const uint32_t unit = (192u << 24) | (168u << 16) | (1u << 8) | 30u;
       if (o.status >= 0) {
@@ -555,6 +557,55 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       // The switchers' entries follow a new MAC the unit took, found by the one it had.
       EXPECT_EQ(host.macsTaken,
                 taken && f.code == 9 ? QStringList{"TX 0 was 00:1C:91:00:00:01"} : QStringList{});
+      // And so do their names and addresses.
+      EXPECT_EQ(host.namesTaken, taken && f.code != 9 ? QStringList{"TX 0"} : QStringList{});
+    }
+  }
+}
+
+// A receiver's group change the unit did not take, whichever way, has the window show its route
+// again (marked as not taken); a transmitter's changes no route of its own.
+TEST(EngineSetChange, AReceiversGroupNotTakenShowsItsRouteAgain) {
+  struct Outcome {
+    const char* what;
+    bool reachable;
+    int status;  // the answer's status; -1 none
+    bool scan;   // a scan empties the queue first
+  };
+  const Outcome outcomes[] = {
+      {"Failed", true, 1, false},
+      {"no answer", true, -1, false},
+      {"not reached", false, -1, false},
+      {"not sent", true, -1, true},
+  };
+  for (const Outcome& o : outcomes) {
+    for (const bool transmitter : {false, true}) {
+      SCOPED_TRACE(std::string(o.what) + (transmitter ? ", transmitter" : ", receiver"));
+      FakeIPHost host;
+      FakeIPSockets sockets;
+      CIPCommandEngine engine(&host, &sockets);
+      engine.PrepareRequestHeader(kOwn);
+      IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+      r.IPAddress = "192.168.1.20";
+      IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+      t.IPAddress = "192.168.1.20";
+      sockets.sendSucceeds = o.reachable;
+      ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 5, "7", {}, transmitter ? "TX" : "RX"));
+      if (o.scan) {
+        engine.ResetRequestRing();
+      } else {
+        engine.OnCommandTimer();
+        if (o.status >= 0) {
+          const auto p = ReplyPacket(kUnitA, 6, {static_cast<uint8_t>(o.status)});
+          sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
+          engine.OnIPCommandData();
+        }
+        for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+          engine.OnCommandTimer();
+      }
+      ASSERT_FALSE(engine.HasRequestsFor("192.168.1.20"));
+      const std::vector<std::pair<bool, std::vector<int>>> shown = {{true, {0}}};
+      EXPECT_EQ(host.groupsTaken, transmitter ? decltype(shown){} : shown);
     }
   }
 }
@@ -595,6 +646,7 @@ TEST(EngineSetChange, AUnitIsNotLookedForAtAnAddressItDidNotTake) {
     };
     sockets.sendSucceeds = o.reachable;
     ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", 3, "192.168.1.40", "255.255.255.0", "192.168.1.1"));
+    t.MovedFrom = t.IPAddress;
     t.IPAddress = t.ReportedAddress = "192.168.1.40";  // as the panel does when it queues it
     sendAll();
     if (o.status >= 0)

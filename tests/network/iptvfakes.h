@@ -64,6 +64,9 @@ public:
   void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
     macsTaken << QStringLiteral("%1 %2 was %3").arg(transmitter ? "TX" : "RX").arg(record).arg(oldMAC);
   }
+  void TakeUnitNameAddress(bool transmitter, int record) override {
+    namesTaken << QStringLiteral("%1 %2").arg(transmitter ? "TX" : "RX").arg(record);
+  }
   void RefreshDevicesTree() override { ++treeRefreshes; }
   int EncoderCount() override { return static_cast<int>(encoders.size()); }
   CSDevice* EncoderAt(int i) override { return encoders[static_cast<size_t>(i)]; }
@@ -72,6 +75,7 @@ public:
 
   QStringList log, lasting;
   QStringList macsTaken;  // "TX 0 was <old MAC>" per new MAC a unit took
+  QStringList namesTaken;  // "TX 0" per new name or address a unit took
   std::vector<std::pair<int, double>> timers;
   std::vector<int> killed, waits, shownTx, shownRx;
   std::vector<std::pair<int, int>> failures;

@@ -593,8 +593,8 @@ TEST_F(NV540Panel, ARefreshKeepsTheWallAndAudioTheUserHasNotApplied) {
     QTest::keyClicks(edit, text);
   };
   const QString balance = Vas(V::IDC_BALANCE)->text();
-  type(Wall(W::IDC_MAIN_H), "3");
   panel->VideoWall()->Check(W::IDC_WALL_ON)->click();
+  type(Wall(W::IDC_MAIN_H), "3");
   Choose(panel->VideoWall()->List(W::IDC_ROTATION), panel->VideoWall()->List(W::IDC_ROTATION)->itemText(2));
   type(Vas(V::IDC_VOLUME), "20");
   panel->VideoAudio()->Check(V::IDC_OUTPUT_ON)->click();
@@ -699,6 +699,7 @@ TEST_F(NV540Panel, TheWheelTurnsOnlyAFocusedList) {
   EXPECT_FALSE(wheel(mode));
   EXPECT_EQ(mode->currentIndex(), 0) << "every list of the pane alike";
 
+  panel->VideoWall()->Check(W::IDC_WALL_ON)->click();  // the wall's fields take input with the wall on
   rotation->setFocus(Qt::MouseFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rotation->hasFocus(); }));
   wheel(rotation);

@@ -187,6 +187,59 @@ TEST_F(NV6200Panel, TransmitterUpdateSendsEverythingToTheOldAddress) {
                                          "192.168.1.6 240 ||"}));
 }
 
+// A camera given the address of another unit of the table (a receiver's here, and another
+// transmitter's): the change not taken puts back the camera's record alone, whatever way it was
+// not taken, and the unit that has that address keeps its record where it is.
+TEST_F(NV6200Panel, APutBackMovesOnlyTheEditedUnitsRecord) {
+  struct Outcome {
+    const char* what;
+    bool reached;
+    int status;  // the answer's status; -1 none
+    bool scan;   // a scan empties the queue before it is sent
+  };
+  const Outcome outcomes[] = {
+      {"Failed", true, 1, false},
+      {"no answer", true, -1, false},
+      {"not reached", false, -1, false},
+      {"not sent", true, -1, true},
+  };
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.what);
+    ClearRing();
+    Fill(Tx(), "Camera", "192.168.1.6", "00:1A:2B:3C:4D:5F");
+    Fill(Rx(), "Lobby", "192.168.1.30", "00:1A:2B:3C:4D:5E");
+    IPTransmitterInfo& other = frame.engine.Transmitters[1];
+    Fill(other, "Stage", "192.168.1.30", "00:1A:2B:3C:4D:60");
+    frame.engine.TransmitterCount = 2;
+    frame.sockets.sendSucceeds = o.reached;
+    ShowTx();
+    Type(tx, P::FIELD_IP, "192.168.1.30");
+    Leave(tx, P::FIELD_IP);
+    host.UpdateDeviceSettings();
+    ASSERT_EQ(Tx().IPAddress, "192.168.001.030") << "moved when queued";
+    if (o.scan) {
+      ClearRing();
+    } else {
+      for (int i = 0; i < 5 && frame.engine.QueuedCount() > 0; ++i)
+        frame.engine.OnCommandTimer();
+      if (o.status >= 0) {
+        const uint32_t camera = Address(192, 168, 1, 6);
+        const auto p = ReplyPacket(camera, 4, {static_cast<uint8_t>(o.status)});
+        frame.sockets.ring.Store(p.data(), p.size(), camera, 9001, Via::Connection);
+        frame.engine.OnIPCommandData();
+      }
+      for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+        frame.engine.OnCommandTimer();
+    }
+    EXPECT_EQ(Tx().IPAddress, "192.168.1.6");
+    EXPECT_EQ(Tx().PendingIPAddress, "192.168.001.030") << "the typed address stays unsent";
+    EXPECT_EQ(Rx().IPAddress, "192.168.1.30");
+    EXPECT_EQ(Rx().ReportedAddress, "192.168.1.30");
+    EXPECT_EQ(other.IPAddress, "192.168.1.30");
+    EXPECT_EQ(other.ReportedAddress, "192.168.1.30");
+  }
+}
+
 TEST_F(NV6200Panel, RequestsToANullAddressAreRefusedAndLeaveTheFieldsChanged) {
   Rx().IPAddress = "";
   ShowRx();
@@ -330,13 +383,20 @@ TEST_F(NV6200Panel, EditRules) {
   EXPECT_EQ(rx->GroupIdEdit()->text(), "3");
   EXPECT_EQ(Rx().PendingGroupID, 3);
 
-  // A transmitter bound to a switcher input keeps its read group id.
-  Tx().PendingGroupID = 11;
+  // A transmitter bound to a switcher input takes no group typed there. One typed before a
+  // configuration bound it stays the user's: the fill shows it, unsent, and drops nothing.
+  ShowTx();
+  tx->GroupIdEdit()->setText("11");
+  ASSERT_EQ(Tx().PendingGroupID, 11);
   Tx().BindingState = 2;
   ShowTx();
   EXPECT_TRUE(tx->GroupIdEdit()->isReadOnly());
-  EXPECT_EQ(tx->GroupIdEdit()->text(), "3");
-  EXPECT_EQ(Tx().PendingGroupID, 3);
+  EXPECT_EQ(tx->GroupIdEdit()->text(), "11");
+  EXPECT_EQ(Tx().PendingGroupID, 11);
+  EXPECT_EQ(Tx().GroupID, 3);
+  EXPECT_TRUE(Edited(tx->GroupIdEdit()));
+  EXPECT_TRUE(host.IsUnsent(CDialogProperties::PAGE_TX_RECORD, &Tx()));
+  EXPECT_TRUE(tx->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled());
   // A key there is refused with a line that says why, the value staying.
   const struct {
     const char* what;
@@ -345,16 +405,16 @@ TEST_F(NV6200Panel, EditRules) {
     const char* typed;
   } keys[] = {
       {"'5' over the selected value", [](QLineEdit* e) { e->selectAll(); }, Qt::Key_5, "5"},
-      {"'3' after it", [](QLineEdit* e) { e->end(false); }, Qt::Key_3, "33"},
-      {"Backspace", [](QLineEdit* e) { e->end(false); }, Qt::Key_Backspace, ""},
+      {"'3' after it", [](QLineEdit* e) { e->end(false); }, Qt::Key_3, "113"},
+      {"Backspace", [](QLineEdit* e) { e->end(false); }, Qt::Key_Backspace, "1"},
   };
   for (const auto& k : keys) {
     frame.log.clear();
     k.place(tx->GroupIdEdit());
     QTest::keyClick(tx->GroupIdEdit(), k.key);
-    EXPECT_EQ(tx->GroupIdEdit()->text(), "3") << k.what;
+    EXPECT_EQ(tx->GroupIdEdit()->text(), "11") << k.what;
     EXPECT_EQ(LastLine(), QStringLiteral("Group ID: '%1' is not taken while the unit is bound to an input of the IP "
-                                         "switcher (it keeps the input's id); put back '3'.")
+                                         "switcher (it keeps the input's id); put back '11'.")
                               .arg(QString::fromLatin1(k.typed)))
         << k.what;
   }
@@ -402,6 +462,38 @@ TEST_F(NV6200Panel, FirmwareFilesAndTheDialogsTheyOpen) {
   EXPECT_EQ(opened[0].encoder, "/fw/video.bin");
   EXPECT_TRUE(opened[0].encoderChosen);
   EXPECT_FALSE(opened[0].firmwareChosen);
+}
+
+// Each unit shows the files chosen for it: the panel of a second receiver (and transmitter)
+// neither shows nor offers the first one's, and the first one's are there again when it is shown.
+TEST_F(NV6200Panel, AUnitsPanelShowsOnlyTheFilesChosenForIt) {
+  Fill(frame.engine.Receivers[1], "Hall", "192.168.1.7", "00:1A:2B:3C:4D:70");
+  Fill(frame.engine.Transmitters[1], "Stage", "192.168.1.8", "00:1A:2B:3C:4D:71");
+  frame.engine.ReceiverCount = frame.engine.TransmitterCount = 2;
+  ShowRx();
+  ShowTx();
+  prompts.files = {"/fw/RX_one.pkg", "/fw/TX_one.pkg", "/fw/video.bin"};
+  rx->OnBrowseFirmware(0);
+  tx->OnBrowseFirmware(0);
+  tx->OnBrowseFirmware(1);
+  host.ShowProperties(CDialogProperties::PAGE_RX_RECORD, &frame.engine.Receivers[1]);
+  host.ShowProperties(CDialogProperties::PAGE_TX_RECORD, &frame.engine.Transmitters[1]);
+  EXPECT_EQ(rx->FirmwareFileEdit()->text(), QString());
+  EXPECT_EQ(tx->FirmwareFileEdit()->text(), QString());
+  EXPECT_EQ(tx->EncoderFileEdit()->text(), QString());
+  rx->OnUpdateFirmware(0);
+  tx->OnUpdateFirmware(0);
+  tx->OnUpdateFirmware(1);
+  EXPECT_TRUE(opened.empty()) << "no file chosen for these units";
+  ShowRx();
+  ShowTx();
+  EXPECT_EQ(rx->FirmwareFileEdit()->text(), "/fw/RX_one.pkg");
+  EXPECT_EQ(tx->FirmwareFileEdit()->text(), "/fw/TX_one.pkg");
+  EXPECT_EQ(tx->EncoderFileEdit()->text(), "/fw/video.bin");
+  rx->OnUpdateFirmware(0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].address, "192.168.1.5");
+  EXPECT_EQ(opened[0].firmware, "/fw/RX_one.pkg");
 }
 
 }  // namespace

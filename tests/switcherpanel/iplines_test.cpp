@@ -223,6 +223,16 @@ TEST_F(IPLines, ALargePanelFilledOverTurnsEndsAsOneFilledAtOnce) {
   EXPECT_EQ(Property("SwitchOutput_74", "value"), "5");
   EXPECT_EQ(Property("SwitchOutput_1", "value"), "");
   EXPECT_EQ(Property("SwitchOutput_2", "value"), second) << "an output not named is left alone";
+  // A route the unit has not taken shows so: its input marked, or the mark alone.
+  d.m_Outputs[73]->m_nState |= 0x100;
+  d.m_Outputs[0]->m_nState |= 0x100;
+  logic.ShowRoutedInputs(d, {73, 0});
+  EXPECT_EQ(Property("SwitchOutput_74", "value"), "5*");
+  EXPECT_EQ(Property("SwitchOutput_1", "value"), "*");
+  d.m_Outputs[73]->m_nState &= ~0x100;
+  d.m_Outputs[0]->m_nState &= ~0x100;
+  logic.ShowRoutedInputs(d, {73, 0});
+  EXPECT_EQ(Property("SwitchOutput_74", "value"), "5");
 
   // The chosen output's marker follows it when it is among those named.
   d.m_nSelectedOutput = 74;

@@ -454,8 +454,12 @@ TEST_F(IPSwitcherRoute, ARefusedRequestLeavesTheReceiverAndThePressLogsIt) {
   }
   EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, 1 output(s) bound to no unit; 2 route request(s) "
                                   "not queued.\r\n"});
-  for (int o = 0; o < 4; ++o)
+  int notTaken = 0;
+  for (int o = 0; o < 4; ++o) {
     EXPECT_EQ(d.m_Outputs[static_cast<size_t>(o)]->m_nId, 102);
+    notTaken += (d.m_Outputs[static_cast<size_t>(o)]->m_nState & 0x100) ? 1 : 0;
+  }
+  EXPECT_EQ(notTaken, 2) << "the routes the ring refused show as not taken";
 }
 
 // --- sliders

@@ -45,6 +45,8 @@ public:
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) = 0;
   // The switchers' entries that named the record's unit by its old MAC take its new one.
   virtual void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) = 0;
+  // The switchers' entries bound to the record take the name and address its unit took.
+  virtual void TakeUnitNameAddress(bool /*transmitter*/, int /*record*/) {}
 };
 
 // The window's lists of the found NV540 units (the window owns them).
@@ -109,6 +111,7 @@ public:
   void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
     m_host.TakeUnitMAC(transmitter, record, oldMAC);
   }
+  void TakeUnitNameAddress(bool transmitter, int record) override { m_host.TakeUnitNameAddress(transmitter, record); }
   // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
   // window's event loop next turns, for every unit registered until then.
   void RefreshDevicesTree() override;
