@@ -347,6 +347,8 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   }
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
     SettleSetChange(slot.peerAddress, reply);
+  else if (IsValueReply(reply.command) && matches.Known())
+    SettleReadBack(slot.peerAddress, reply);
   if (ChangesNothing(reply, matches)) {
     LogLimited(asked ? LineSource::Asked : LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
