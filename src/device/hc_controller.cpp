@@ -241,7 +241,7 @@ void CControllerLink::StartSession(int purpose) {
     // The session goes before the word's answer: that answer, should it still come, is late.
     DropWaitRecord();
     m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
-  m_nOwedHeld = 0;
+    m_nOwedHeld = 0;
     m_bWaitEnded = 1;
   }
   m_bReady = 1;

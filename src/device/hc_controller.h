@@ -23,10 +23,10 @@ constexpr int kCommandRingSize = 256;
 constexpr int kLinkDownLimitTicks = 10;
 // Ticks a reply is awaited; then the next command is sent regardless, without a retry.
 constexpr int kReplyWaitTicks = 300;
-// Ticks after the last send before an idle device is polled, in bootloader and application mode.
 // A word whose wait ran out with no reply at all still owes its answer, which names no word: the
 // next word waits this many ticks more for it (1.5 s), so that it is not taken for the next one's.
 constexpr int kOwedHoldTicks = 150;
+// Ticks after the last send before an idle device is polled, in bootloader and application mode.
 constexpr int kPollBootloaderTicks = 500;
 constexpr int kPollApplicationTicks = 2000;
 // Milliseconds the HC4100 is given to enter sequence mode before the session's first word
