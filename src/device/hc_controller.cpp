@@ -241,6 +241,7 @@ void CControllerLink::StartSession(int purpose) {
     // The session goes before the word's answer: that answer, should it still come, is late.
     DropWaitRecord();
     m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+    m_nOwedHeld = 0;
     m_bWaitEnded = 1;
   }
   m_bReady = 1;
@@ -371,6 +372,8 @@ void CControllerLink::OnTick() {
 
   if (IsQueueEmpty()) {
     ++m_nIdleTicks;
+    if (m_nOwedForm != kAnswerNone && m_nOwedHeld < kOwedHoldTicks)
+      ++m_nOwedHeld;  // the owed answer's grace runs whether or not a word waits
     if (!m_bReady && m_nIdleTicks < kReplyWaitTicks)
       return;
     if (!m_bReady)
@@ -391,8 +394,21 @@ void CControllerLink::OnTick() {
     ++m_nIdleTicks;
     if (m_nIdleTicks < kReplyWaitTicks)
       return;
+    NoteMissedReply();
+    m_bReady = 1;
   }
+  if (OwedHoldsNext())
+    return;
   SendNextWord();
+}
+
+bool CControllerLink::OwedHoldsNext() {
+  // A unit answers in order and its answers name no word: while one is owed, the answer that
+  // comes is that one's. So nothing is sent until it came, or it is taken as lost.
+  if (m_nOwedForm == kAnswerNone || m_nOwedHeld >= kOwedHoldTicks)
+    return false;
+  ++m_nOwedHeld;
+  return true;
 }
 
 void CControllerLink::OnLinkReconnected() {
@@ -584,6 +600,8 @@ void CControllerLink::NoteMissedReply() {
   // With no reply at all, its answer may yet come while the next word waits for one alike.
   // A link that closed meanwhile owes nothing.
   m_nOwedForm = m_bReplyCame || m_bWaitEnded ? kAnswerNone : AnswerFormOf(m_nCurrentCommand);
+  // A text that began and never ended (a link kind without a prompt) is not waited for again.
+  m_nOwedHeld = m_Reply.IsEmpty() ? 0 : kOwedHoldTicks;
   m_bWaitEnded = 1;
   SettleWriteWord(false);
   if (IsReadFollowed())

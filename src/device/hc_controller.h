@@ -23,6 +23,9 @@ constexpr int kCommandRingSize = 256;
 constexpr int kLinkDownLimitTicks = 10;
 // Ticks a reply is awaited; then the next command is sent regardless, without a retry.
 constexpr int kReplyWaitTicks = 300;
+// A word whose wait ran out with no reply at all still owes its answer, which names no word: the
+// next word waits this many ticks more for it (1.5 s), so that it is not taken for the next one's.
+constexpr int kOwedHoldTicks = 150;
 // Ticks after the last send before an idle device is polled, in bootloader and application mode.
 constexpr int kPollBootloaderTicks = 500;
 constexpr int kPollApplicationTicks = 2000;
@@ -189,6 +192,7 @@ public:
   // line sent), and the word waits on for its own. kAnswerNone: nothing owed.
   AnswerForm m_nOwedForm = kAnswerNone;
   uint8_t m_bReplyCame = 0;  // a reply completed during the wait of the word in flight
+  int m_nOwedHeld = 0;       // ticks since the owed answer's word's wait ran out
   uint8_t m_bEchoSeen = 0;   // the word in flight's echo came
   // The word in flight's wait ended without its answer (ran out, the link closed, a session
   // went before it): a reply until the next send is late and takes nothing.
@@ -208,6 +212,8 @@ private:
   bool Push(int word);
   bool ReportIfFull();
   void SendNextWord();
+  // The next word waits for the answer a word before it still owes (at most kOwedHoldTicks).
+  bool OwedHoldsNext();
   void PollIdleDevice();
   // What a link-down tick does once its reconnect has finished: the open command when the
   // link is up.
@@ -251,6 +257,7 @@ private:
   // looks like the answer the word before still owes and does not show itself as the current
   // word's. It takes nothing.
   bool IsLateAnswer();
+  static bool IsAcknowledged(int code);
 
   PromptMatcher m_PromptMatcher;
   // The lines of the queued unit-line words, in their order; what the one in flight does once

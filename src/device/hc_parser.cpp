@@ -447,6 +447,11 @@ bool CControllerLink::IsLateNameReply(int code, int p, const QString& reply) con
   return reply.startsWith(u"Input ") || reply.startsWith(u"Output ") || reply.startsWith(u"Name of Output ");
 }
 
+bool CControllerLink::IsAcknowledged(int code) {
+  // The words whose answer says the unit took a setting (OnDownloadStep).
+  return AckWordOf(code) || code == 25 || (code >= 30 && code <= 32) || (code >= 112 && code <= 125);
+}
+
 bool CControllerLink::IsLateAnswer() {
   const int code = m_nCurrentCommand;
   const ReceptionMode mode = ReceptionModeOf(code);
@@ -510,6 +515,13 @@ void CControllerLink::DispatchReply() {
   CSDevice* d = m_pDevice;
   if (IsLateAnswer())
     return;
+  if (m_bReady && IsAcknowledged(code)) {
+    // The word was answered already: a repeated answer settles nothing (it would restart the
+    // unit's network a second time).
+    if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw)
+      m_Reply.Clear();
+    return;
+  }
 
   if (const char* word = AckWordOf(code)) {
     AcceptAcknowledgement(code, p, word);

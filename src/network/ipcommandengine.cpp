@@ -313,6 +313,9 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     m_askedAddress[from] = to;
     m_scheduler.AddressChangeSent(from, to);
   }
+  // Its answer is owed from here: the next set of its code to the unit waits for it.
+  if (IsFollowedSet(request.CommandCode))
+    m_scheduler.Owe(AddressValue(request.Address), request.CommandCode);
   if (request.CommandCode == iptv::kSendUpgradeFirmware || request.CommandCode == iptv::kGetUpgradeState) {
     if (ReplyWait)
       m_host->KillTimerByKind(kTimerReplyTimeout);
@@ -391,6 +394,8 @@ bool CIPCommandEngine::WriteEndedRequests() {
       AwaitAskedReply(send.request);
     if (IsFollowedSet(send.request.CommandCode))
       AwaitSetChange(send.request, send.reached);
+    else if (send.request.ReadBack)
+      ReadBackSent(send.request, send.reached);
     ParseHeldReplies(send.number);  // after the change it may answer is awaited
     ParseScratch scratch;
     ParseHeldExcess(send.address, scratch);

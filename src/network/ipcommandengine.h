@@ -350,7 +350,14 @@ private:
   void ParseReply(const ReceivedMessage& slot, ParseScratch& scratch);
   void ReportDrops();
 
-  // A set request sent to a unit, until its answer comes or its wait runs out.
+  // A set request sent to a unit, until its answer comes, its value is read back, or it is known
+  // lost. Its answer names only its code: while it is owed, the next set of that code to the unit
+  // waits in the ring (the scheduler's Owed rule).
+  enum class SetStage {
+    Awaited,      // within its wait
+    Late,         // its wait ran out: its late answer or the read-back queued for it settles it
+    ReadingBack,  // the read-back left: its answer settles it, unless the late answer comes first
+  };
   struct SetChange {
     uint32_t address = 0;
     uint32_t newAddress = 0;  // an address change: the unit may answer from there too
@@ -364,6 +371,10 @@ private:
     // What a name, MAC or address change carried (the address change: its mask and gateway),
     // which the unit's Done makes the record's.
     QString value, netmask, gateway;
+    SetStage stage = SetStage::Awaited;
+    int readCode = 0;  // the read that tells what the unit has (0: none; an address change)
+    QString asked;     // the value the request carried, as sent
+    uint32_t readFrom = 0;  // where its read-back went (the unit's address now)
   };
   static bool IsFollowedSet(int command);
   QString DescribeSetChange(const IPCommandInfo& request) const;
@@ -372,6 +383,18 @@ private:
   // The answer to a set on the unit's connection: its oldest change of that kind ends, and a
   // "Failed" counts as a failed set.
   void SettleSetChange(uint32_t sender, const iptv::Reply& reply);
+  // A value reply from the unit whose set is in doubt, once its read-back left: what the unit
+  // has settles it, and the line says what that is.
+  void SettleReadBack(uint32_t sender, const iptv::Reply& reply);
+  // The read-back of a set in doubt has left (or could not reach the unit).
+  void ReadBackSent(const IPCommandInfo& request, bool reached);
+  // A set whose wait ran out: its read-back is queued, or (an address change) its late answer
+  // is waited for a while.
+  void OweLateAnswer(SetChange change);
+  // The set is settled or known lost: the next of its kind may leave.
+  void EndSetChange(const SetChange& change) { m_scheduler.Paid(change.address, change.command); }
+  // Takes what a set the unit said it took carried.
+  void TakeSetChange(const SetChange& change);
   // A group change the unit said it took: the record's group is the one the change carried.
   void TakeSetGroup(const SetChange& change);
   // A name, MAC or address change the unit said it took: the record's values are the ones it carried.

@@ -347,6 +347,8 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   }
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
     SettleSetChange(slot.peerAddress, reply);
+  else if (IsValueReply(reply.command) && matches.Known())
+    SettleReadBack(slot.peerAddress, reply);
   // The unit's name on its own connection, at an address the scan heard several names from.
   QString checked;
   const bool check = reply.command == iptv::kGetDeviceName + 1 && !reply.payload.empty() &&

@@ -100,6 +100,7 @@ void CIPCommandEngine::ShowRouteNotTaken(uint32_t address) {
 void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached) {
   const QString change = DescribeSetChange(request);
   if (!reached) {
+    m_scheduler.Paid(iptv::AddressValue(request.Address), request.CommandCode);
     CountSetFailure(request.Address);
     ReportSetChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
                                 .arg(FormatIPAddress(request.Address))
@@ -119,6 +120,15 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
   }
   awaited.command = request.CommandCode;
   awaited.at = request.Address;
+  awaited.asked = request.Value1;
+  switch (request.CommandCode) {
+  case iptv::kSetGroupId: awaited.readCode = iptv::kGetGroupId; break;
+  case iptv::kSetDeviceName: awaited.readCode = iptv::kGetDeviceName; break;
+  case iptv::kSetMacAddress: awaited.readCode = iptv::kGetMacAddress; break;
+  case iptv::kSetDhcpMode: awaited.readCode = iptv::kGetDhcpMode; break;
+  case iptv::kSetUartBaudrate: awaited.readCode = iptv::kGetUartBaudrate; break;
+  default: break;  // where an address change left the unit, a scan tells
+  }
   if (request.CommandCode == iptv::kSetDeviceName || request.CommandCode == iptv::kSetMacAddress ||
       request.CommandCode == iptv::kSetIpAddress) {
     awaited.value = request.Value1;
@@ -227,7 +237,8 @@ void CIPCommandEngine::PutBackAddress(const QString& at, uint32_t from, uint32_t
   const bool again =
       std::any_of(m_inFlight.begin(), m_inFlight.end(), [&](const InFlight& s) { return same(s.request); }) ||
       std::any_of(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
-        return c.command == iptv::kSetIpAddress && c.address == from && c.newAddress == to;
+        return c.stage == SetStage::Awaited && c.command == iptv::kSetIpAddress && c.address == from &&
+               c.newAddress == to;
       });
   if (const auto asked = m_askedAddress.find(from); asked != m_askedAddress.end() && asked->second == to && !again)
     m_askedAddress.erase(asked);
@@ -249,9 +260,17 @@ void CIPCommandEngine::PutBackAddress(const QString& at, uint32_t from, uint32_t
   putBack(Transmitters, TransmitterCount, SelectedTx, true);
 }
 
+void CIPCommandEngine::TakeSetChange(const SetChange& change) {
+  if (change.group >= 0)
+    TakeSetGroup(change);
+  else if (!change.value.isEmpty())
+    TakeSetValue(change);
+}
+
 void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply) {
-  // Answers carry nothing of their request but their code: a unit's answer settles its oldest
-  // change of that kind. The caller gives only answers that came on a connection from the unit.
+  // Answers carry nothing of their request but their code, and a unit owes at most one of a code
+  // at a time (the next waits in the ring): the answer is that one's, late or not. With none
+  // owed it answers nothing (a repeat). The caller gives only answers on a connection from the unit.
   const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
     return (c.address == sender || (c.newAddress != 0 && c.newAddress == sender)) && c.reply == reply.command;
   });
@@ -259,8 +278,15 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
     return;
   const SetChange change = *it;
   m_setChanges.erase(it);
+  EndSetChange(change);
+  const bool late = change.stage != SetStage::Awaited;
   // Status 0 is Done; anything else (or no status at all) is the unit's word that it did not take it.
   if (reply.payload.empty() || reply.payload[0] != 0) {
+    if (late) {
+      // Counted as failed when its wait ran out.
+      ReportSetChange(change.change, QStringLiteral("failed: the unit answered late that it did not take it"));
+      return;
+    }
     ++m_setFailures[change.address];
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
     if (change.command == iptv::kSetIpAddress)
@@ -269,28 +295,138 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
       ShowRouteNotTaken(change.address);
     return;
   }
-  if (change.group >= 0)
-    TakeSetGroup(change);
-  else if (!change.value.isEmpty())
-    TakeSetValue(change);
+  if (late && change.command == iptv::kSetIpAddress) {
+    // The record went back to the address the unit had when the wait ran out.
+    ReportSetChange(change.change, QStringLiteral("answered late: done; a new scan finds the unit at its new address"));
+    return;
+  }
+  if (late)
+    ReportSetChange(change.change, QStringLiteral("answered late: done"));
+  TakeSetChange(change);
+}
+
+namespace {
+
+// What a read's answer says the unit has, as the set's line names it; null when the answer is
+// too short to say.
+QString ReadBackValue(int command, const std::vector<uint8_t>& p) {
+  switch (command) {
+  case iptv::kGetGroupId + 1:
+    return p.size() >= 3 ? QStringLiteral("group %1").arg((p[1] << 8) | p[2]) : QString();
+  case iptv::kGetDeviceName + 1:
+    return QLatin1Char('"') + iptv::TextField(p.data(), p.size()) + QLatin1Char('"');
+  case iptv::kGetMacAddress + 1:
+    return p.size() >= 7 ? QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", p[1], p[2], p[3], p[4], p[5], p[6])
+                         : QString();
+  case iptv::kGetDhcpMode + 1:
+    return p.size() >= 2 ? QString::fromLatin1(p[1] ? "on" : "off") : QString();
+  case iptv::kGetUartBaudrate + 1:
+    return p.size() >= 5 ? QString::number((static_cast<uint32_t>(p[1]) << 24) | (p[2] << 16) | (p[3] << 8) | p[4])
+                         : QString();
+  default:
+    return {};
+  }
+}
+
+}  // namespace
+
+void CIPCommandEngine::SettleReadBack(uint32_t sender, const iptv::Reply& reply) {
+  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
+    return c.stage == SetStage::ReadingBack && c.readFrom == sender && c.readCode + 1 == reply.command;
+  });
+  if (it == m_setChanges.end())
+    return;
+  const QString has = ReadBackValue(reply.command, reply.payload);
+  if (has.isNull())
+    return;  // not an answer that says what the unit has
+  const SetChange change = *it;
+  m_setChanges.erase(it);
+  EndSetChange(change);
+  // The reply itself writes the unit's value into the record (what the user set stays theirs).
+  QString asked;
+  switch (change.command) {
+  case iptv::kSetGroupId: asked = QStringLiteral("group %1").arg(change.group); break;
+  case iptv::kSetDeviceName: asked = QLatin1Char('"') + change.asked + QLatin1Char('"'); break;
+  case iptv::kSetMacAddress: asked = change.asked; break;
+  case iptv::kSetDhcpMode: asked = QString::fromLatin1(iptv::DecimalValue(change.asked) ? "on" : "off"); break;
+  default: asked = QString::number(iptv::DecimalValue(change.asked)); break;
+  }
+  const bool same = change.command == iptv::kSetMacAddress ? IsSameMACAddress(asked, has)
+                                                            : asked == has;
+  ReportSetChange(change.change, same ? QStringLiteral("read back: the unit has it")
+                                      : QStringLiteral("read back: the unit has ") + has);
+}
+
+void CIPCommandEngine::ReadBackSent(const IPCommandInfo& request, bool reached) {
+  const uint32_t at = iptv::AddressValue(request.Address);
+  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
+    return c.stage == SetStage::Late && c.readFrom == at && c.readCode == request.CommandCode;
+  });
+  if (it == m_setChanges.end())
+    return;  // its late answer came first
+  if (reached) {
+    it->stage = SetStage::ReadingBack;
+    it->ticksLeft = kSetReplyWaitTicks;
+    return;
+  }
+  const SetChange change = *it;
+  m_setChanges.erase(it);
+  EndSetChange(change);
+  ReportSetChange(change.change, QStringLiteral("in doubt: the unit could not be reached to read it back"));
+}
+
+void CIPCommandEngine::OweLateAnswer(SetChange change) {
+  change.stage = SetStage::Late;
+  if (change.readCode == 0) {
+    change.ticksLeft = kSetReplyWaitTicks;  // its late answer only
+    m_setChanges.push_back(std::move(change));
+    return;
+  }
+  // The read-back's way out through the ring, bounded with the scheduler's hold of the next set.
+  change.ticksLeft = CRequestScheduler::kOwedHoldTicks - 2 * kSetReplyWaitTicks;
+  // Read where the unit is looked for now (an address change since moved its record).
+  const uint32_t moved = MovedAddress(change.address);
+  change.readFrom = moved != 0 ? moved : change.address;
+  const QString target = change.command != iptv::kSetGroupId ? QString()
+                         : change.transmitter                ? QStringLiteral("TX")
+                                                             : QStringLiteral("RX");
+  if (!m_scheduler.AppendReadBack(moved != 0 ? iptv::FormatAddress(moved) : change.at, change.readCode, target)) {
+    EndSetChange(change);
+    ReportSetChange(change.change, QStringLiteral("in doubt: its read-back was not sent (the request queue is full)"));
+    return;
+  }
+  m_setChanges.push_back(std::move(change));
 }
 
 void CIPCommandEngine::AgeSetChanges() {
+  std::vector<SetChange> late;
   for (auto it = m_setChanges.begin(); it != m_setChanges.end();) {
     if (--it->ticksLeft > 0) {
       ++it;
       continue;
     }
-    ++m_setFailures[it->address];
-    ReportSetChange(it->change, QStringLiteral("failed: no reply from the unit within %1 s")
-                                    .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
     const SetChange change = *it;
     it = m_setChanges.erase(it);
+    if (change.stage != SetStage::Awaited) {
+      // Neither its late answer nor what the unit has came: known lost, the next of its kind goes.
+      EndSetChange(change);
+      ReportSetChange(change.change, change.stage == SetStage::Late && change.readCode == 0
+                                         ? QStringLiteral("in doubt: no late answer came")
+                                         : QStringLiteral("in doubt: no answer to its read-back came"));
+      continue;
+    }
+    ++m_setFailures[change.address];
+    ReportSetChange(change.change, QStringLiteral("failed: no reply from the unit within %1 s")
+                                       .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
     if (change.command == iptv::kSetIpAddress)
       PutBackAddress(change.at, change.address, change.newAddress);
     if (change.group >= 0 && !change.transmitter)
       ShowRouteNotTaken(change.address);
+    late.push_back(change);
   }
+  // Still owed: its answer may yet come, and what the unit has is read back.
+  for (SetChange& change : late)
+    OweLateAnswer(std::move(change));
 }
 
 bool CIPCommandEngine::HasRequestsFor(const QString& address) const {
@@ -303,8 +439,10 @@ bool CIPCommandEngine::HasRequestsFor(const QString& address) const {
   for (const InFlight& send : m_inFlight)
     if (!send.ended && send.address == unit)
       return true;
-  return std::any_of(m_setChanges.begin(), m_setChanges.end(),
-                     [unit](const SetChange& c) { return c.address == unit || c.newAddress == unit; });
+  // A set whose wait ran out has counted as failed; its read-back is a request of its own.
+  return std::any_of(m_setChanges.begin(), m_setChanges.end(), [unit](const SetChange& c) {
+    return c.stage == SetStage::Awaited && (c.address == unit || c.newAddress == unit);
+  });
 }
 
 template <typename Visit>

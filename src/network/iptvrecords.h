@@ -29,6 +29,10 @@ struct IPCommandInfo {
   int HeldTicks = 0;  // ticks it has been held so far
   uint64_t Follows = 0;  // the serial of the queued request it repeats; 0: the one it repeats has left
   uint32_t At = 0;  // the address's four numbers, noted when queued (0: not noted)
+  // A read of what a set whose answer did not come in time left the unit with: it settles that
+  // set's doubt, so no rule that waits on the set holds it.
+  bool ReadBack = false;
+  int OwedTicks = 0;  // ticks the Owed rule has held it so far
 
   void CopyFrom(const IPCommandInfo* other) {
     if (other)

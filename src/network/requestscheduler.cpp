@@ -24,6 +24,7 @@ void CRequestScheduler::TickView::Clear() {
   sending = 0;
   aloneUnderWay = false;
   userAhead = false;
+  owedHeld.clear();
 }
 
 bool CRequestScheduler::Alone(int command) {
@@ -57,6 +58,21 @@ bool CRequestScheduler::AppendLocked(IPCommandInfo entry) {
   m_ring[static_cast<size_t>(m_head)] = std::move(entry);
   m_head = next;
   m_idleTicks = 0;
+  return true;
+}
+
+bool CRequestScheduler::AppendReadBack(const QString& address, int command, const QString& target) {
+  if (Refused(address))
+    return false;
+  IPCommandInfo entry{address, command, QString(), QString(), target};
+  std::lock_guard lock(m_lock);
+  const int at = m_head;
+  if (!AppendLocked(std::move(entry)))
+    return false;
+  IPCommandInfo& queued = m_ring[static_cast<size_t>(at)];
+  queued.ReadBack = true;
+  queued.Repeat = false;  // it asks what the unit has now, whatever asked the same before
+  queued.Follows = 0;
   return true;
 }
 
@@ -194,14 +210,16 @@ CRequestScheduler::Step CRequestScheduler::Tick(IPCommandInfo& out) {
     // ticks from now, and the pick looks again.
     IPCommandInfo& e = pick.at >= 0 ? m_ring[static_cast<size_t>(pick.at)]
                                     : m_ownWaiting[static_cast<size_t>(pick.waiting)].read;
-    if (e.HeldTicks >= kRepeatHoldTicks || !e.IsEqual(&m_lastSent))
+    if (e.HeldTicks >= kRepeatHoldTicks || !e.IsEqual(&m_lastSent) || e.ReadBack)
       break;
     e.Repeat = true;
     e.Follows = 0;
     e.HeldTicks = 0;
   }
-  // A held repeat counts its ticks whatever else leaves meanwhile.
+  // A held repeat counts its ticks whatever else leaves meanwhile; so does a set held as owed.
   CountRepeatHolds();
+  for (int i : m_view.owedHeld)
+    ++m_ring[static_cast<size_t>(i)].OwedTicks;
   if (pick.at < 0 && pick.waiting < 0)
     return Step::Held;
   if (pick.waiting >= 0) {
@@ -270,7 +288,7 @@ CRequestScheduler::Hold CRequestScheduler::HoldOf(const IPCommandInfo& entry, bo
     hold = Hold::Senders;
   else if (holds(&DestinationView::underWay))
     hold = Hold::UnderWay;
-  else if (holds(&DestinationView::user) || (entry.Own && holds(&DestinationView::own)))
+  else if (!entry.ReadBack && (holds(&DestinationView::user) || (entry.Own && holds(&DestinationView::own))))
     hold = Hold::Behind;
   else if (Alone(entry.CommandCode) && (view.userAhead || !m_sending.empty()))
     hold = Hold::Alone;
@@ -278,6 +296,8 @@ CRequestScheduler::Hold CRequestScheduler::HoldOf(const IPCommandInfo& entry, bo
     hold = Hold::Repeat;
   else if (entry.Own && holds(&DestinationView::changing))
     hold = Hold::ChangeRun;
+  else if (!entry.Own && entry.OwedTicks < kOwedHoldTicks && OwedLocked(entry))
+    hold = Hold::Owed;
   // What it holds for the entries behind it: a user's request its destination for all of them,
   // an own read its destination for the own reads.
   for (DestinationView* d : at) {
@@ -342,6 +362,8 @@ CRequestScheduler::Pick CRequestScheduler::NextSendable() {
         alone = i;
       break;
     }
+    if (hold == Hold::Owed)
+      view.owedHeld.push_back(i);
     if (hold != Hold::None)
       continue;
     const uint32_t destination = view.destinations.front();
@@ -507,6 +529,32 @@ void CRequestScheduler::SendEnded(uint64_t number) {
 void CRequestScheduler::SendWritten(uint64_t number) {
   std::lock_guard lock(m_lock);
   std::erase_if(m_sending, [&](const Sending& s) { return s.number == number; });
+}
+
+bool CRequestScheduler::OwedLocked(const IPCommandInfo& entry) const {
+  if (m_owed.empty() || entry.ReadBack)
+    return false;
+  const uint32_t d = DestinationLocked(EntryAddress(entry));
+  return std::any_of(m_owed.begin(), m_owed.end(), [&](const std::pair<uint32_t, int>& o) {
+    return o.second == entry.CommandCode && DestinationLocked(o.first) == d;
+  });
+}
+
+void CRequestScheduler::Owe(uint32_t address, int command) {
+  std::lock_guard lock(m_lock);
+  m_owed.insert({address, command});
+}
+
+void CRequestScheduler::Paid(uint32_t address, int command) {
+  std::lock_guard lock(m_lock);
+  const auto it = m_owed.find({address, command});
+  if (it != m_owed.end())
+    m_owed.erase(it);
+}
+
+bool CRequestScheduler::Owes(uint32_t address, int command) const {
+  std::lock_guard lock(m_lock);
+  return m_owed.count({address, command}) > 0;
 }
 
 void CRequestScheduler::Heard(uint32_t sender, bool answered) {

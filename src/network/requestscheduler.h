@@ -29,10 +29,11 @@
 // |---|---|---|---|
 // | Senders | every entry, while kSendsUnderWay sends are under way or a reboot or its wait is | one of them has ended | a send's two connects |
 // | UnderWay | an entry whose destination has a send under way | that send has ended | a send's two connects |
-// | Behind | a user's request behind a user's request to its destination; an own read behind any entry to its destination | that entry has left | that entry's own bound |
+// | Behind | a user's request behind a user's request to its destination; an own read behind any entry to its destination (a read-back is never held so) | that entry has left | that entry's own bound |
 // | Alone | a reboot or its wait, while a send is under way or a user's request is ahead of it; every entry behind it | nothing is under way and it has left | sends under way and the user's requests ahead |
 // | Repeat | an entry equal to the request before it: the last one sent when it came to leave, or the one queued just before it (a unit's repeat keeps its ticks while others leave) | kRepeatHoldTicks ticks have passed since it came to leave (the last one sent), or since the one queued before it left or it was queued, whichever is later; it is not held again | kRepeatHoldTicks ticks |
 // | ChangeRun | an own read of a unit whose Set IP Address has left | the user's requests to either address queued before it left have left | those requests' bounds |
+// | Owed | a user's set to a destination that owes the answer to a set of the same code (the answers name no request: two owed at once could not be told apart) | that answer came, a read-back settled it, or it is known lost (Paid) | kOwedHoldTicks ticks |
 //
 // Of the entries no rule holds, the user's go first, the destination that sent longest ago first;
 // while the user's keep the ticks, every kOwnTurnEvery-th tick is the own reads' (not inside an
@@ -52,8 +53,11 @@ public:
   static constexpr int kUserReserve = 64;  // entries the own reads leave free for the user
   static constexpr int kOwnTurnEvery = 4;
   static constexpr int kOwnRetryPerTick = 32;  // waiting reads tried a tick
+  // A set owed longer than its wait (3 s), the read-back's way out and its own wait (3 s) is
+  // not waited on further: the next of its kind leaves.
+  static constexpr int kOwedHoldTicks = 30;
 
-  enum class Hold { None, Senders, UnderWay, Behind, Alone, Repeat, ChangeRun };
+  enum class Hold { None, Senders, UnderWay, Behind, Alone, Repeat, ChangeRun, Owed };
 
   // --- appends (the user-interface thread and the upgrade workers)
   // False without effect when the address is empty or "0.0.0.0", or the ring is full.
@@ -64,6 +68,8 @@ public:
   void QueueOwnRead(const QString& address, int command, const QString& target);
   // Waiting reads go in as room frees (at the start of a tick).
   void RetryOwnReads();
+  // A read-back of a set in doubt: the user's, and never held behind the set it settles.
+  bool AppendReadBack(const QString& address, int command, const QString& target);
 
   // --- the tick
   enum class Step {
@@ -79,6 +85,10 @@ public:
   void SendBegun(uint64_t number, const IPCommandInfo& request);
   void SendEnded(uint64_t number);
   void SendWritten(uint64_t number);  // its line is written: the request is done with
+  // A set left for `address`: its answer is owed until Paid (answered, read back, known lost).
+  void Owe(uint32_t address, int command);
+  void Paid(uint32_t address, int command);
+  bool Owes(uint32_t address, int command) const;
   // A valid reply from `sender`; `answered`: it answers what the unit was asked (a known unit,
   // not a scan reply).
   void Heard(uint32_t sender, bool answered);
@@ -145,6 +155,7 @@ private:
     int sending = 0;
     bool aloneUnderWay = false;
     bool userAhead = false;
+    std::vector<int> owedHeld;  // ring indices the Owed rule held at this look
     void Clear();
   };
 
@@ -198,5 +209,7 @@ private:
   // From a Set IP Address leaving until the user's requests queued with it have left: no own
   // read of the unit leaves, no own turn comes before them.
   std::vector<AddressChange> m_changeRuns;
+  std::multiset<std::pair<uint32_t, int>> m_owed;  // (address, set code) whose answer is owed
+  bool OwedLocked(const IPCommandInfo& entry) const;
   TickView m_view;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -370,10 +371,11 @@ TEST(Sender, SilentMatrixGetsWordsEvery300TicksThenSTAAfter2000) {
   r.link().QueueWord(2);
   r.link().QueueWord(3);
   r.link().QueueWord(4);
-  const std::vector<int> at = SendTicks(r, 4700);
-  // Three words 300 apart, the poll 2000 ticks after the last send (queued then, sent on the
-  // next tick), and again 2000 ticks after that.
-  EXPECT_EQ(at, (std::vector<int>{1, 301, 601, 2602, 4603}));
+  const std::vector<int> at = SendTicks(r, 5000);
+  // Three words each 300 ticks of wait and kOwedHoldTicks for the late answer apart, the poll
+  // 2000 ticks after the last send (queued then, sent on the next tick), and again 2000 ticks
+  // after that.
+  EXPECT_EQ(at, (std::vector<int>{1, 451, 901, 2902, 4903}));
   EXPECT_EQ(r.transport.sent, (QStringList{"(ReadUN)", "(ReadBV)", "(ReadAV)", "STA\r", "STA\r"}));
   EXPECT_EQ(r.link().m_nCurrentCommand, 95);
 }
@@ -708,6 +710,115 @@ TEST(LateAnswers, AfterAWordThatNeverAnswersOnlyOneAnswerIsInDoubt) {
     EXPECT_EQ(r.device.m_Dev.m_strGateway, "127.0.0.1");
     EXPECT_FALSE(r.link().IsWriteFollowed());
     EXPECT_FALSE(r.link().LastWriteTaken());
+  }
+}
+
+// A unit whose answers name no word ("(DONE)" answers every Save word, the line between tags
+// every SPCETIPB), answering each word as its plan says, tick by tick. An answer is taken only
+// for its own word: a late one takes nothing (the value stays the user's, unsent), the next word
+// waits for it (up to kOwedHoldTicks), and a repeat takes nothing and restarts nothing again.
+TEST(LateAnswers, EachAnswerTakesOnlyItsOwnWordsValue) {
+  struct Plan {
+    int delay;  // ticks after its word; -1: never
+    bool twice = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Plan> plans;  // SaveMC, SaveSM, SaveDG, SPCETIPB
+    bool mac, mask, gateway;  // taken as the unit's
+    int restarts;
+  };
+  const int kPast = kReplyWaitTicks + 20;  // 3.2 s
+  const Case cases[] = {
+      {"answered at once", {{3}, {3}, {3}, {3}}, true, true, true, 1},
+      {"late once", {{kPast}, {3}, {3}, {3}}, false, true, true, 1},
+      {"late twice in a row", {{kPast}, {kPast}, {3}, {3}}, false, false, true, 1},
+      {"answered twice", {{3, true}, {3}, {3, true}, {3, true}}, true, true, true, 1},
+      {"every word just past its wait", {{kPast}, {kPast}, {kPast}, {kPast}}, false, false, false, 0},
+      // Past the grace the next word goes: its answer, which nothing shows as its own, is taken
+      // for the late one, and that word's value stays in doubt.
+      {"one never answered", {{-1}, {3}, {3}, {3}}, false, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitRig r;
+    r.device.m_Edit.m_strMAC = "00:1A:2B:00:10:07";
+    r.device.m_Edit.m_strMask = "255.255.0.0";
+    r.device.m_Edit.m_strGateway = "127.0.0.1";
+    const ControllerSettings before = r.device.m_Dev;
+    for (const int code : {18, 20, 21, 25})
+      r.link().QueueWord(code);
+    std::vector<std::pair<int, std::string>> due;
+    size_t sent = 0;
+    for (int tick = 0; tick < 6 * kReplyWaitTicks; ++tick) {
+      r.link().OnTick();
+      for (; sent < static_cast<size_t>(r.transport.sent.size()) && sent < c.plans.size(); ++sent) {
+        const QString word = r.transport.sent[static_cast<qsizetype>(sent)];
+        const Plan plan = c.plans[sent];
+        const std::string answer = word.startsWith(u'(') ? std::string("(DONE)") : UnitRig::Tagged(word);
+        if (plan.delay >= 0)
+          due.push_back({tick + plan.delay, plan.twice ? answer + answer : answer});
+      }
+      for (auto it = due.begin(); it != due.end();) {
+        if (it->first != tick) {
+          ++it;
+          continue;
+        }
+        r.Feed(it->second);
+        it = due.erase(it);
+      }
+    }
+    ASSERT_GE(r.transport.sent.size(), 4);
+    EXPECT_EQ(r.device.m_Dev.m_strMAC, c.mac ? r.device.m_Edit.m_strMAC : before.m_strMAC);
+    EXPECT_EQ(r.device.m_Dev.m_strMask, c.mask ? r.device.m_Edit.m_strMask : before.m_strMask);
+    EXPECT_EQ(r.device.m_Dev.m_strGateway, c.gateway ? r.device.m_Edit.m_strGateway : before.m_strGateway);
+    EXPECT_EQ(r.host.tcp.resets, c.restarts);
+  }
+}
+
+// An NV540 unit's lines, each answered by its prompt, which names no line: a line is taken only
+// at its own prompt. A late prompt takes nothing (its line's value stays the user's), the next
+// line waits for it, and a repeated prompt takes no other line.
+TEST(LateAnswers, EachUnitLineIsTakenOnlyAtItsOwnPrompt) {
+  struct Case {
+    const char* what;
+    std::vector<int> delays;  // per line, ticks after it; -1 never; a second prompt when negative below -1
+    std::vector<int> taken;
+  };
+  const int kPast = kReplyWaitTicks + 20;
+  const Case cases[] = {
+      {"answered at once", {3, 3, 3}, {1, 2, 3}},
+      {"late once", {kPast, 3, 3}, {2, 3}},
+      {"late twice in a row", {3, kPast, kPast}, {1}},
+      {"answered twice", {-3, 3, 3}, {1, 2, 3}},
+      {"every line just past its wait", {kPast, kPast, kPast}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitRig r;
+    std::vector<int> taken;
+    for (int line = 1; line <= 3; ++line)
+      r.link().QueueUnitLine(QByteArray("SPD0006AV3") + char('0' + line) + "\r", [&taken, line] { taken.push_back(line); });
+    std::vector<std::pair<int, std::string>> due;
+    size_t sent = 0;
+    for (int tick = 0; tick < 5 * kReplyWaitTicks; ++tick) {
+      r.link().OnTick();
+      for (; sent < static_cast<size_t>(r.transport.sent.size()); ++sent) {
+        const int delay = c.delays[sent];
+        if (delay >= 0 || delay < -1)
+          due.push_back({tick + std::abs(delay), delay < -1 ? "\r\nQX-NV540>\r\nQX-NV540>" : "\r\nQX-NV540>"});
+      }
+      for (auto it = due.begin(); it != due.end();) {
+        if (it->first != tick) {
+          ++it;
+          continue;
+        }
+        r.Feed(it->second);
+        it = due.erase(it);
+      }
+    }
+    EXPECT_EQ(r.transport.sent.size(), 3);
+    EXPECT_EQ(taken, c.taken);
   }
 }
 

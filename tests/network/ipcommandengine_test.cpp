@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <gtest/gtest.h>
 #include <thread>
 #include <utility>
@@ -666,6 +667,166 @@ TEST(EngineSetChange, AUnitIsNotLookedForAtAnAddressItDidNotTake) {
     EXPECT_EQ(t.Name, "Lobby");
     EXPECT_EQ(r.Name, "Screen 1");
     EXPECT_EQ(r.PendingName, "Screen 1");
+  }
+}
+
+// A transmitter driven tick by tick, that answers each request to it as its case's plan says
+// (in the order the requests reach it): an answer's answers carry only their code, so a late or
+// repeated one must settle no other request. The record's group is never one the unit did not
+// have, each group change's lines tell how it ended, and what was in doubt is read back.
+TEST(EngineSetChange, EachAnswerSettlesOnlyItsOwnRequestHoweverLateOrOften) {
+  struct Plan {
+    int delay;        // ticks after the request's tick; -1: never answered
+    uint8_t status;   // a set: 0 Done (the unit takes it), 1 Failed
+    bool twice = false;
+  };
+  struct Typed {
+    int tick;
+    int code;  // 5 group, 29 name
+    const char* value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Typed> typed;
+    std::vector<Plan> plans;  // per request reaching the unit; then kDefault
+    Plan kDefault;
+    std::vector<const char*> lines;  // the set lines' ends, in order ("5 ..." is "to group 5 ...")
+    int group, pending;
+    const char* name;
+  };
+  const char* const kNoReply = " failed: no reply from the unit within 3 s.";
+  const char* const kLate = " answered late: done.";
+  const Case cases[] = {
+      {"answered at once", {{0, 5, "5"}}, {}, {1, 0}, {}, 5, 5, "Camera"},
+      {"late once", {{0, 5, "5"}}, {}, {10, 0}, {"5", kNoReply, "5", kLate}, 5, 5, "Camera"},
+      {"late twice in a row",
+       {{0, 5, "5"}, {2, 5, "6"}},
+       {},
+       {10, 0},
+       {"5", kNoReply, "5", kLate, "6", kNoReply, "6", kLate},
+       6, 6, "Camera"},
+      {"answered twice", {{0, 5, "5"}, {3, 5, "6"}}, {{1, 0, true}, {1, 1}}, {1, 0},
+       {"6", " failed: the unit answered that it did not take it."}, 5, 6, "Camera"},
+      {"out of order", {{0, 5, "5"}, {0, 29, "Lobby"}}, {{4, 0}, {1, 0}}, {1, 0}, {}, 5, 5, "Lobby"},
+      {"Failed after a late Done",
+       {{0, 5, "5"}, {2, 5, "6"}},
+       {{10, 0}, {1, 0}, {1, 1}},
+       {1, 0},
+       {"5", kNoReply, "5", kLate, "6", " failed: the unit answered that it did not take it."},
+       5, 6, "Camera"},
+      {"every answer just past its wait",
+       {{0, 5, "5"}, {1, 5, "6"}, {2, 29, "Lobby"}, {3, 5, "7"}},
+       {},
+       {10, 0},
+       {"5", kNoReply, "5", kLate, "6", kNoReply, "6", kLate, "Lobby", kNoReply, "Lobby", kLate, "7", kNoReply,
+        "7", kLate},
+       7, 7, "Lobby"},
+      {"never answered, not taken: read back",
+       {{0, 5, "5"}}, {{-1, 1}}, {1, 0},
+       {"5", kNoReply, "5", " read back: the unit has group 3."}, 3, 5, "Camera"},
+      {"never answered, taken: read back",
+       {{0, 5, "5"}}, {{-1, 0}}, {1, 0},
+       {"5", kNoReply, "5", " read back: the unit has it."}, 5, 5, "Camera"},
+      {"never answered, nor its read-back",
+       {{0, 5, "5"}, {1, 5, "6"}}, {{-1, 1}, {-1, 0}}, {1, 0},
+       {"5", kNoReply, "5", " in doubt: no answer to its read-back came."}, 6, 6, "Camera"},
+  };
+  const uint32_t unitAt = Address(192, 168, 1, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeIPHost host;
+    FakeIPSockets sockets;
+    CIPCommandEngine engine(&host, &sockets);
+    engine.PrepareRequestHeader(kOwn);
+    IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+    t.Name = t.PendingName = "Camera";
+    t.IPAddress = "192.168.1.20";
+    t.GroupID = t.PendingGroupID = 3;
+    int unitGroup = 3;
+    QString unitName = "Camera", nameAsked;
+    std::set<int> groupsTheUnitHad{3};
+    struct Due {
+      int tick;
+      int code;
+      std::vector<uint8_t> payload;
+    };
+    std::vector<Due> due;
+    size_t seen = 0, planned = 0;
+    std::map<int, int> unanswered;  // sets of a code sent whose planned answer has not come yet
+    for (int tick = 0; tick < 120; ++tick) {
+      for (const Typed& typed : c.typed)
+        if (typed.tick == tick) {
+          if (typed.code == 5)
+            t.PendingGroupID = QString(typed.value).toInt();
+          else
+            t.PendingName = nameAsked = typed.value;
+          ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", typed.code, typed.value, {}, typed.code == 5 ? "TX" : ""));
+        }
+      engine.OnCommandTimer();
+      for (; seen < sockets.sent.size(); ++seen) {
+        const auto& sent = sockets.sent[seen];
+        const int code = sent.code();
+        const Plan plan = planned < c.plans.size() ? c.plans[planned] : c.kDefault;
+        ++planned;
+        std::vector<uint8_t> answer;
+        if (code == 5 || code == 29) {
+          EXPECT_EQ(unanswered[code], 0) << "a set of code " << code << " left while one's answer was owed";
+          if (plan.status == 0 && code == 5)
+            unitGroup = (sent.bytes[20] << 8) | sent.bytes[21];
+          else if (plan.status == 0)
+            unitName = nameAsked;
+          groupsTheUnitHad.insert(unitGroup);
+          answer = {plan.status};
+        } else if (code == 19) {
+          answer = {0, static_cast<uint8_t>(unitGroup >> 8), static_cast<uint8_t>(unitGroup)};
+        } else if (code == 31) {
+          answer.assign(32, 0);
+          const QByteArray n = unitName.toLatin1();
+          std::copy(n.begin(), n.end(), answer.begin());
+        } else {
+          continue;
+        }
+        if (plan.delay < 0)
+          continue;
+        if (code == 5 || code == 29)
+          ++unanswered[code];
+        for (int copy = 0; copy < (plan.twice ? 2 : 1); ++copy)
+          due.push_back({tick + plan.delay + copy, code + 1, answer});
+      }
+      for (auto it = due.begin(); it != due.end();) {
+        if (it->tick > tick) {
+          ++it;
+          continue;
+        }
+        if (it->code == 6 || it->code == 30)
+          unanswered[it->code - 1] = std::max(0, unanswered[it->code - 1] - 1);
+        const auto p = ReplyPacket(unitAt, it->code, it->payload);
+        sockets.ring.Store(p.data(), p.size(), unitAt, 9001, Via::Connection);
+        engine.OnIPCommandData();
+        it = due.erase(it);
+        EXPECT_TRUE(groupsTheUnitHad.count(t.GroupID)) << "group " << t.GroupID << " at tick " << tick;
+      }
+    }
+    EXPECT_EQ(t.GroupID, c.group);
+    EXPECT_EQ(t.GroupID, unitGroup);
+    EXPECT_EQ(t.PendingGroupID, c.pending);
+    EXPECT_EQ(t.Name, c.name);
+    EXPECT_EQ(t.Name, unitName);
+    QStringList lines;
+    for (const QString& line : host.log)
+      if (line.contains(" change of "))
+        lines << line;
+    QStringList expected;
+    for (size_t i = 0; i + 1 < c.lines.size(); i += 2) {
+      const QString v = c.lines[i];
+      const QString change = v == "Lobby" ? QStringLiteral("Name change of transmitter \"%1\" (192.168.1.20) to \"Lobby\"")
+                                          : QStringLiteral("Group change of transmitter \"%1\" (192.168.1.20) to group ") + v;
+      expected << QStringLiteral("12:00:00    ") + change + QLatin1String(c.lines[i + 1]) + QStringLiteral("\r\n");
+    }
+    // The name in a line is the record's when the line is written.
+    for (QString& line : lines)
+      line.replace("\"Lobby\" (", "\"%1\" (").replace("\"Camera\" (", "\"%1\" (");
+    EXPECT_EQ(lines.join(""), expected.join("")) << host.log.join("").toStdString();
   }
 }
 

@@ -808,3 +808,33 @@ TEST(RequestScheduler, TheEngineSendsAnAddressChangeBesideARepeatOfItsOwnRead) {
   for (const char* later : {"10.0.0.2:15", "10.0.0.9:240", "10.0.0.9:13"})
     EXPECT_EQ(std::count(sent.begin(), sent.end(), later), 1) << later;
 }
+
+// A unit owes the answer to a group change: the next group change to it waits, with the user's
+// requests to it behind, until the answer is paid, or kOwedHoldTicks once nothing else holds it;
+// the read-back of the owed change passes them (it settles the owe), another unit's requests
+// leave meanwhile, and a reboot behind them all keeps its place.
+TEST(RequestScheduler, TheNextSetOfAKindWaitsForTheAnswerOwedBeforeIt) {
+  for (const bool paid : {true, false}) {
+    SCOPED_TRACE(paid ? "paid" : "never paid");
+    Wire wire;
+    const QString unit = "10.0.0.2", other = "10.0.0.3";
+    wire.scheduler.Owe(iptv::AddressValue(unit), iptv::kSetGroupId);
+    ASSERT_TRUE(wire.scheduler.Append(unit, iptv::kSetGroupId, "6", {}, "TX"));
+    ASSERT_TRUE(wire.scheduler.Append(unit, iptv::kSetDeviceName, "Lobby", {}, {}));
+    ASSERT_TRUE(wire.scheduler.Append(other, iptv::kSetGroupId, "6", {}, "TX"));
+    ASSERT_TRUE(wire.scheduler.AppendReadBack(unit, iptv::kGetGroupId, "TX"));
+    ASSERT_TRUE(wire.scheduler.Append(unit, iptv::kRebootDevice, {}, {}, {}));
+    while (wire.tick < 100) {
+      if (paid && wire.tick == 10)
+        wire.scheduler.Paid(iptv::AddressValue(unit), iptv::kSetGroupId);
+      wire.Tick();
+    }
+    EXPECT_TRUE(wire.Done());
+    EXPECT_EQ(wire.TicksOf(other, iptv::kSetGroupId), std::vector<int>({1}));
+    EXPECT_EQ(wire.TicksOf(unit, iptv::kGetGroupId), std::vector<int>({2})) << "the read-back is not held behind";
+    const int released = paid ? 11 : 1 + CRequestScheduler::kOwedHoldTicks;
+    EXPECT_EQ(wire.TicksOf(unit, iptv::kSetGroupId), std::vector<int>({released}));
+    EXPECT_EQ(wire.TicksOf(unit, iptv::kSetDeviceName), std::vector<int>({released + 1}));
+    EXPECT_EQ(wire.TicksOf(unit, iptv::kRebootDevice), std::vector<int>({released + 2}));
+  }
+}

@@ -350,7 +350,10 @@ TEST(QueueOrder, AnAddressChangeLeavesInItsOrder) {
     q.RunUntilIdle();
 
     const auto& s = q.sockets.sends;
-    ASSERT_EQ(s.size(), 4u) << q.Trace();
+    // The last: the read-back of the name change that no unit answered.
+    ASSERT_EQ(s.size(), 5u) << q.Trace();
+    EXPECT_EQ(s[4].unit, oldAddress);
+    EXPECT_EQ(s[4].code, iptv::kGetDeviceName);
     EXPECT_EQ(s[0].unit, oldAddress);
     EXPECT_EQ(s[0].code, iptv::kSetIpAddress);
     EXPECT_EQ(s[1].unit, oldAddress);
@@ -372,7 +375,8 @@ TEST(QueueOrder, AnAddressChangeLeavesInItsOrder) {
                                              "T >> (10.0.0.2) \"Set Device Name\" =Lobby",
                                              "T >> (10.0.0.2) \"Wait before Reboot\"",
                                              "T >> (10.0.0.12) \"Reboot Device\"",
-                                             "T >> (10.0.0.3) \"Get LAN Status\""}))
+                                             "T >> (10.0.0.3) \"Get LAN Status\"",
+                                             "T >> (10.0.0.2) \"Get Device Name\""}))
         << q.Trace();
   }
 }
@@ -428,6 +432,7 @@ TEST(QueueOrder, TickEdgeCases) {
     const char* value1 = "";
   };
   const int kGroup = iptv::kSetGroupId;
+  const int kGetGroup = iptv::kGetGroupId;
   const struct {
     const char* name;
     std::vector<Queued> queued;
@@ -437,12 +442,15 @@ TEST(QueueOrder, TickEdgeCases) {
   } cases[] = {
       {"cancelled entries at the tail", {{A, 13}, {A, 15}, {B, 17}}, A, 0, {{1, B, 17}}},
       {"A, A", {{A, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {10, A, 13}}},
+      // The unit never answers: each group change waits for the answer owed before it, which its
+      // read-back (Get Group ID, unanswered too) settles as lost after its own wait.
       {"three equal group changes", {{B, kGroup, "3"}, {B, kGroup, "3"}, {B, kGroup, "3"}}, nullptr, 0,
-       {{1, B, kGroup}, {10, B, kGroup}, {19, B, kGroup}}},
-      // Two units' repeats held at once, each its own nine ticks.
+       {{1, B, kGroup}, {11, B, kGetGroup}, {21, B, kGroup}, {31, B, kGetGroup}, {41, B, kGroup}}},
+      // A's repeat is held its nine ticks while B's group changes wait for their answers.
       {"two LAN reads to A, then three equal group changes to B",
        {{A, 13}, {A, 13}, {B, kGroup, "3"}, {B, kGroup, "3"}, {B, kGroup, "3"}}, nullptr, 0,
-       {{1, A, 13}, {2, B, kGroup}, {10, A, 13}, {11, B, kGroup}, {20, B, kGroup}}},
+       {{1, A, 13}, {2, B, kGroup}, {10, A, 13}, {12, B, kGetGroup}, {22, B, kGroup}, {32, B, kGetGroup},
+        {42, B, kGroup}}},
       {"A, A and B, B with A's send taking 4 ticks", {{A, 13}, {A, 13}, {B, 13}, {B, 13}}, nullptr, 4,
        {{1, A, 13}, {2, B, 13}, {10, A, 13}, {11, B, 13}}},
       // B passes the held repeat, which keeps its nine ticks all the same.
