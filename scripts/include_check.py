@@ -22,7 +22,7 @@ import re
 import subprocess
 import sys
 
-from nopch_check import our_files
+from nopch_check import flags_without_pch, our_files
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -105,7 +105,145 @@ def qt_header_of(name, include_dirs):
     return name.lower() + ".h"
 
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include(_next)?[ \t]*([<"])([^>"\n]+)[>"]', re.M)
+DIRECTIVE = re.compile(r'^[ \t]*#[ \t]*(include_next|include|ifdef|ifndef|if|elif|else|endif)\b(.*)$', re.M)
+INCLUDED = re.compile(r'^\s*([<"])([^>"]+)[>"]')
+# The macros as the precompiled headers leave them (set in main).
+MACROS = {}
+
+
+TOKEN = re.compile(r"\s*(\d+[uUlL]*|\w+|&&|\|\||==|!=|<=|>=|<<|>>|[!()<>+\-*/%,?:~&|^])")
+
+
+def value_of(word, depth=0):
+    """A macro's value in a condition: a number, 0 where never defined, None where it may vary."""
+    if word not in MACROS:
+        return 0
+    text = MACROS[word]
+    if text is None or depth > 8:
+        return None
+    return evaluate(text, depth + 1)
+
+
+def evaluate(condition, depth=0):
+    """A condition's value: a number, or None where it depends on what this does not know (a
+    guard, a macro a compile's flags set, a function-like macro other than defined and QT_CONFIG,
+    an operator it does not read)."""
+    tokens = TOKEN.findall(re.sub(r"/\*.*?\*/|//.*", "", condition))
+    tokens = [t for t in tokens if t]
+    at = [0]
+
+    def peek():
+        return tokens[at[0]] if at[0] < len(tokens) else None
+
+    def take():
+        at[0] += 1
+        return tokens[at[0] - 1]
+
+    def primary():
+        t = take() if peek() is not None else None
+        if t is None:
+            raise ValueError
+        if t == "(":
+            v = either()
+            if take() != ")":
+                raise ValueError
+            return v
+        if t in ("!", "-", "+"):
+            v = primary()
+            return None if v is None else int(not v) if t == "!" else -v if t == "-" else v
+        if t == "defined":
+            paren = peek() == "("
+            if paren:
+                take()
+            name = take()
+            if paren and take() != ")":
+                raise ValueError
+            return None if name in MACROS and MACROS[name] is None else int(name in MACROS)
+        if t == "QT_CONFIG" and peek() == "(":
+            take()
+            name = take()
+            take()
+            v = value_of("QT_FEATURE_" + name, depth)
+            return None if v is None else int(v == 1)
+        if t[0].isdigit():
+            return int(t.rstrip("uUlL"), 0) if not t.startswith("0") or t == "0" else int(t.rstrip("uUlL"), 8)
+        if re.fullmatch(r"[A-Za-z_]\w*", t):
+            if peek() == "(":
+                raise ValueError  # a function-like macro
+            return value_of(t, depth)
+        raise ValueError
+
+    def compare():
+        v = primary()
+        while peek() in ("==", "!=", "<", ">", "<=", ">="):
+            op, w = take(), primary()
+            v = None if v is None or w is None else int({"==": v == w, "!=": v != w, "<": v < w, ">": v > w,
+                                                          "<=": v <= w, ">=": v >= w}[op])
+        return v
+
+    def both():
+        v = compare()
+        while peek() == "&&":
+            take()
+            w = compare()
+            v = 0 if v == 0 or w == 0 else None if v is None or w is None else 1
+        return v
+
+    def either():
+        v = both()
+        while peek() == "||":
+            take()
+            w = both()
+            v = 1 if (v not in (0, None)) or (w not in (0, None)) else None if v is None or w is None else 0
+        return v
+
+    try:
+        v = either()
+        return v if peek() is None else None
+    except (ValueError, IndexError):
+        return None
+
+
+def holds(kind, condition):
+    """True, False, or None where this does not know. The macros are those the compiler leaves
+    after the precompiled headers: one never defined there is taken as not defined, a Qt feature
+    as the configuration sets it; a guard (#ifndef) as maybe."""
+    if kind == "ifndef":
+        return None
+    if kind == "ifdef":
+        name = condition.split()[0] if condition.split() else ""
+        return None if MACROS.get(name, "") is None else name in MACROS or False
+    v = evaluate(condition)
+    return None if v is None else v != 0
+
+
+def included(text):
+    """The include lines of a file that are not in a branch known not to be taken: (next, kind, name)."""
+    out = []
+    # Each open conditional: (the lines outside it are read, a branch of it was surely taken,
+    # the branch now is read).
+    stack = []
+    reading = True
+    for directive, rest in DIRECTIVE.findall(text):
+        if directive in ("if", "ifdef", "ifndef"):
+            h = holds(directive, rest)
+            stack.append((reading, h is True, reading and h is not False))
+        elif directive in ("elif", "else") and stack:
+            outer, taken, _ = stack[-1]
+            h = True if directive == "else" else holds("if", rest)
+            stack[-1] = (outer, taken or h is True, outer and not taken and h is not False)
+        elif directive == "endif" and stack:
+            stack.pop()
+        elif directive.startswith("include") and reading:
+            m = INCLUDED.match(rest)
+            if m:
+                out.append((directive == "include_next", m.group(1), m.group(2)))
+        else:
+            continue
+        reading = stack[-1][2] if stack else True
+    return out
+
+
 _edges = {}
 
 
@@ -156,7 +294,7 @@ def includes_of(path, quoted_dirs, angle_dirs):
             text = ""
         here = os.path.dirname(path)
         found = []
-        for nxt, kind, name in INCLUDE.findall(text):
+        for nxt, kind, name in included(text):
             if nxt:
                 # #include_next: the next folder of the search after the one that holds this file.
                 dirs = angle_dirs
@@ -199,7 +337,7 @@ def reads(path, quoted_dirs, angle_dirs):
     and they declare ahead."""
     seen = set()
     system = set()
-    declared = set(declared_ahead(path))
+    by_us = set(declared_ahead(path))
     todo = [path]
     while todo:
         for p in includes_of(todo.pop(), quoted_dirs, angle_dirs):
@@ -207,15 +345,16 @@ def reads(path, quoted_dirs, angle_dirs):
                 continue
             seen.add(p)
             if ours(p):
-                declared |= declared_ahead(p)
+                by_us |= declared_ahead(p)
                 todo.append(p)
             else:
                 system.add(p)
+    declared = set(by_us)
     for p in system:
         files, names = closure(p, quoted_dirs, angle_dirs)
         seen |= files
         declared |= names
-    return seen, declared
+    return seen, declared, by_us
 
 
 def include_dirs_of(args):
@@ -233,6 +372,29 @@ def include_dirs_of(args):
     return quoted, angle
 
 
+def load_macros(files):
+    """The macros the precompiled headers leave, from the flags of the compile with most folders.
+    Those a compile's own flags define (a library's name, a test's path) are one file's, not every
+    file's: they may hold or not."""
+    widest = max(files, key=lambda f: len(f[2]))
+    run = subprocess.run(flags_without_pch(widest[2]) + ["-dM", "-E", os.path.join(SOURCE, "cmake", "pch", "tests.h")],
+                         cwd=widest[1], stdout=subprocess.PIPE, stderr=subprocess.PIPE, encoding="utf-8", errors="replace")
+    if run.returncode != 0:
+        sys.stdout.write(run.stderr)
+        print("include_check: the precompiled headers do not preprocess alone")
+        return False
+    for line in run.stdout.splitlines():
+        m = re.match(r"#define (\w+)(?:\s+(.*))?$", line)
+        if m:
+            MACROS[m.group(1)] = (m.group(2) or "").strip()
+    for _, _, args in files:
+        for i, a in enumerate(args):
+            name = args[i + 1] if a == "-D" and i + 1 < len(args) else a[2:] if a.startswith("-D") else None
+            if name:
+                MACROS[name.split("=")[0]] = None
+    return True
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     files = list(our_files(build, SOURCE))
@@ -242,6 +404,9 @@ def main():
     system = compiler_dirs(files[0][2][0])
     if not system:
         print("include_check: %s names no folders of its own" % files[0][2][0])
+        return 1
+
+    if not load_macros(files):
         return 1
 
     # Each source with the folders its compile names; each header of ours with every folder any
@@ -276,20 +441,20 @@ def main():
 
     reads_of = [reads(path, quoted, angle) for path, quoted, angle in work]
     # Each check's declaring headers among every file read.
-    every = set().union(*(files for files, _ in reads_of))
+    every = set().union(*(files for files, _, _ in reads_of))
     declaring = [{d for d in every if d.endswith(check[1])} for check in checks]
 
     failed = 0
-    for (path, _, _), (deps, declared) in zip(work, reads_of):
+    for (path, _, _), (deps, declared, by_us) in zip(work, reads_of):
         code = code_of(path)
         missing = []
         for (pattern, ends, name, literal), by in zip(checks, declaring):
             if literal not in code or not deps.isdisjoint(by):
                 continue
-            # Where the name is declared ahead (by us or by Qt's own headers), a header may name it as
-            # it likes (a pointer, a reference, a template's argument): what needs it whole is in the
-            # sources, which may name it by pointer or reference only.
-            if name in declared and path.endswith(".h"):
+            # Where we declare the name ahead, a header may name it as it likes (a pointer, a
+            # reference, a template's argument): what needs it whole is in the sources. Where only
+            # Qt's headers declare it ahead, a file may name it by pointer or reference only.
+            if name in by_us and path.endswith(".h"):
                 continue
             m = (whole.get(name, pattern) if name in declared else pattern).search(code)
             if m:
