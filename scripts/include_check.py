@@ -71,14 +71,17 @@ _texts = {}
 _ahead = {}
 
 
+def ahead_in(text):
+    names = set(re.findall(r"\b(?:class|struct)\s+(Q[A-Za-z]+)\s*;", text))
+    if re.search(r"\bnamespace\s+Json\s*\{", text):
+        names.add("Json")
+    return names
+
+
 def declared_ahead(path):
     """The Qt classes a file declares ahead ("class QKeyEvent;"), and "Json" for JsonCpp's."""
     if path not in _ahead:
-        text = code_of(path)
-        names = set(re.findall(r"\b(?:class|struct)\s+(Q[A-Za-z]+)\s*;", text))
-        if re.search(r"\bnamespace\s+Json\s*\{", text):
-            names.add("Json")
-        _ahead[path] = names
+        _ahead[path] = ahead_in(code_of(path))
     return _ahead[path]
 
 
@@ -260,6 +263,10 @@ def compiler_dirs(compiler):
     return [os.path.normpath(line.strip()) for line in lines[first:last]]
 
 
+def ours(path):
+    return path.startswith(SOURCE + os.sep)
+
+
 _listings = {}
 
 
@@ -292,6 +299,10 @@ def includes_of(path, quoted_dirs, angle_dirs):
                 text = f.read()
         except OSError:
             text = ""
+        # (The system's headers are read as they stand: a declaration in a comment there is rare,
+        # and their comments are most of the check's reading.)
+        if not ours(path):
+            _ahead[path] = ahead_in(text)
         here = os.path.dirname(path)
         found = []
         for nxt, kind, name in included(text):
@@ -326,10 +337,6 @@ def closure(path, quoted_dirs, angle_dirs):
                     todo.append(p)
         _closures[path] = (frozenset(seen), frozenset().union(*(declared_ahead(p) for p in seen)))
     return _closures[path]
-
-
-def ours(path):
-    return path.startswith(SOURCE + os.sep)
 
 
 def reads(path, quoted_dirs, angle_dirs):
@@ -372,18 +379,25 @@ def include_dirs_of(args):
     return quoted, angle
 
 
-def load_macros(files):
-    """The macros the precompiled headers leave, from the flags of the compile with most folders.
-    Those a compile's own flags define (a library's name, a test's path) are one file's, not every
-    file's: they may hold or not."""
+def ask_macros(files):
+    """The compiler asked for the macros the precompiled headers leave, with the flags of the
+    compile with most folders (load_macros takes its answer)."""
     widest = max(files, key=lambda f: len(f[2]))
-    run = subprocess.run(flags_without_pch(widest[2]) + ["-dM", "-E", os.path.join(SOURCE, "cmake", "pch", "tests.h")],
-                         cwd=widest[1], stdout=subprocess.PIPE, stderr=subprocess.PIPE, encoding="utf-8", errors="replace")
-    if run.returncode != 0:
-        sys.stdout.write(run.stderr)
+    return subprocess.Popen(flags_without_pch(widest[2]) + ["-dM", "-E", os.path.join(SOURCE, "cmake", "pch", "tests.h")],
+                            cwd=widest[1], stdout=subprocess.PIPE, stderr=subprocess.PIPE, encoding="utf-8",
+                            errors="replace")
+
+
+def load_macros(files, asked=None):
+    """The macros the precompiled headers leave. Those a compile's own flags define (a library's
+    name, a test's path) are one file's, not every file's: they may hold or not."""
+    asked = asked or ask_macros(files)
+    out, err = asked.communicate()
+    if asked.returncode != 0:
+        sys.stdout.write(err)
         print("include_check: the precompiled headers do not preprocess alone")
         return False
-    for line in run.stdout.splitlines():
+    for line in out.splitlines():
         m = re.match(r"#define (\w+)(?:\s+(.*))?$", line)
         if m:
             MACROS[m.group(1)] = (m.group(2) or "").strip()
@@ -406,7 +420,11 @@ def main():
         print("include_check: %s names no folders of its own" % files[0][2][0])
         return 1
 
-    if not load_macros(files):
+    asked = ask_macros(files)
+    # Meanwhile our files are read (the compiler takes a second or two).
+    for path, _, _ in files:
+        code_of(path)
+    if not load_macros(files, asked):
         return 1
 
     # Each source with the folders its compile names; each header of ours with every folder any
