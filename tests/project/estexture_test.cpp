@@ -545,7 +545,9 @@ struct LargeCase {
 // shows as Qt's reader shows it, pixel for pixel; the 12-megapixel and 16-megapixel progressive
 // photographs, the 24-megapixel one and the 8000 x 2500 PNG were refused before. Pictures of the
 // largest size take one to three seconds each to make and decode three times (the check, the
-// window, Qt's reader) under the sanitizers: one or two a test.
+// window, Qt's reader) under the sanitizers, up to 30 s beside busy cores: one or two a test, and
+// the formats in suites of their own (LargeJpegTest, LargePngTest), each a ctest entry that runs
+// beside the others.
 class LargePictureTest : public ImageStoreTest {
 protected:
   void ExpectShownAsQtShowsThem(const std::vector<LargeCase>& cases) {
@@ -569,30 +571,33 @@ protected:
   }
 };
 
-TEST_F(LargePictureTest, ProgressiveJpegPhotographs) {
+class LargeJpegTest : public LargePictureTest {};
+class LargePngTest : public LargePictureTest {};
+
+TEST_F(LargeJpegTest, ProgressiveJpegPhotographs) {
   ExpectShownAsQtShowsThem({
       {"progressive 4000 x 3000", [] { return QtJpeg(Photograph({4000, 3000}), true); }},
       {"progressive 4096 x 4096", [] { return QtJpeg(Photograph({4096, 4096}), true); }},
   });
 }
 
-TEST_F(LargePictureTest, JpegPhotographsOfTheLargestSize) {
+TEST_F(LargeJpegTest, JpegPhotographsOfTheLargestSize) {
   ExpectShownAsQtShowsThem({
       {"baseline 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), false); }},
       {"progressive 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), true); }},
   });
 }
 
-TEST_F(LargePictureTest, WidePngPicture) {
+TEST_F(LargePngTest, WidePngPicture) {
   ExpectShownAsQtShowsThem({{"8000 x 2500", [] { return LibpngWrites(Photograph({8000, 2500}), false); }}});
 }
 
-TEST_F(LargePictureTest, InterlacedPngPicture) {
+TEST_F(LargePngTest, InterlacedPngPicture) {
   ExpectShownAsQtShowsThem({{"interlaced 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), true); }}});
 }
 
 // Channels of 16 bits that hold 8-bit values: both readers make the same 8 bits of them.
-TEST_F(LargePictureTest, DeepPngPicture) {
+TEST_F(LargePngTest, DeepPngPicture) {
   ExpectShownAsQtShowsThem({{"16-bit 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), false, 16); }}});
 }
 
