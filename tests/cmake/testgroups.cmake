@@ -7,7 +7,8 @@ set(QXMS_GROUP_CASES 10)
 # Entries that take most of a minute beside busy cores start first (ctest starts the costliest
 # first), so they run beside the rest rather than after it: the package's (CPack and lintian over
 # the sanitizer build's program) and the largest pictures'.
-set(QXMS_START_FIRST setup.Package project.LargeJpegTest project.LargePngTest project.LargePictureTest)
+set(QXMS_START_FIRST setup.Package project.LargeJpegTest project.LargestJpegTest project.LargePngTest
+                     project.LargeDeepPngTest project.LargeGifAndBitmapTest)
 set(QXMS_GROUP_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(qxms_add_test_groups exe name cache)
