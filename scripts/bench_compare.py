@@ -95,7 +95,7 @@ def figures(text):
         numbers = NUMBER.findall(line)
         if not numbers:
             continue
-        shape = NUMBER.sub("#", line).strip()
+        shape = " ".join(NUMBER.sub("#", line).split())
         seen[shape] = seen.get(shape, 0) + 1
         for k, n in enumerate(numbers):
             out[(shape, seen[shape], k)] = float(n.replace(",", ""))
@@ -114,7 +114,8 @@ def label(shape, k):
     """The words before the k-th number of a line (the others shown as #) and the word after it."""
     parts = shape.split("#")
     before = "#".join(parts[:k + 1])
-    after = parts[k + 1].split(maxsplit=1)[0].rstrip(",;:)") if parts[k + 1].startswith(" ") else ""
+    words = parts[k + 1].split(maxsplit=1) if parts[k + 1].startswith(" ") else []
+    after = words[0].rstrip(",;:)") if words else ""
     return ("..." + before[-44:] if len(before) > 44 else before) + "@" + (" " + after if after else "")
 
 
@@ -129,11 +130,15 @@ def report(bench, base_runs, head_runs):
         for k in r:
             order.setdefault(k, len(order))
     shown = 0
+    last = None
     for key in sorted(both, key=order.get):
         b = [r[key] for r in base_runs]
         h = [r[key] for r in head_runs]
         if len(set(b + h)) == 1:
             continue  # the same in every run: a size or a count that does not move
+        if (key[:2], b, h) == last:
+            continue  # the next number of its line, the same in every run (one run's min / median / max)
+        last = (key[:2], b, h)
         ratios = [y / x for x, y in zip(b, h) if x != 0]
         shape, nth, k = key
         name = label(shape, k) + (" (%d)" % nth if nth > 1 else "")
@@ -142,8 +147,8 @@ def report(bench, base_runs, head_runs):
     only_base = len({k[:2] for k in keys_base - keys_head})
     only_head = len({k[:2] for k in keys_head - keys_base})
     same = len(both) - shown
-    print("  (%d figures the same in every run left out; lines only in base: %d, only in head: %d)"
-          % (same, only_base, only_head))
+    print("  (%d figures left out: the same in every run, or as the one before them in their line; lines only"
+          " in base: %d, only in head: %d)" % (same, only_base, only_head))
 
 
 def main():
@@ -153,6 +158,7 @@ def main():
     parser.add_argument("--cores", help="taskset's list for every run, e.g. 2,3")
     parser.add_argument("--jobs", type=int, default=3, help="the builds' parallel compiles (default 3)")
     parser.add_argument("--folder", default=os.path.join(SOURCE, "build-compare"), help="trees, builds and logs")
+    parser.add_argument("--logs", action="store_true", help="no build or run: the table of the last runs' output")
     parser.add_argument("benches", nargs="*", help="of: " + " ".join(BENCHES))
     opts = parser.parse_args()
     benches = opts.benches or list(BENCHES)
@@ -166,6 +172,12 @@ def main():
     folder = os.path.abspath(opts.folder)
     logs = os.path.join(folder, "logs")
     os.makedirs(logs, exist_ok=True)
+    if opts.logs:
+        for bench in benches:
+            runs = {side: [figures(open(os.path.join(logs, "%s-%s-%d.txt" % (bench, side, i + 1))).read())
+                           for i in range(opts.runs)] for side in ("base", "head")}
+            report(bench, runs["base"], runs["head"])
+        return
     targets = sorted({t for b in benches for t in BENCHES[b][0]})
     trees = {side: prepare(commit, folder, targets, opts.jobs) for side, commit in (("base", base), ("head", head))}
     print("base %s, head %s; cores %s" % (base[:12], head[:12], opts.cores or "any"), flush=True)
