@@ -51,7 +51,10 @@ def our_files(build, source):
         if os.path.relpath(path, source).split(os.sep)[0] not in ("src", "tests", "bench"):
             continue
         seen.add(path)
-        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        # (shlex only where the command quotes: it takes a second for the whole database.)
+        command = e.get("command", "")
+        args = e["arguments"] if "arguments" in e else (
+            shlex.split(command) if any(c in command for c in "\"'\\") else command.split())
         # The compiler cache in front has nothing to keep from a check.
         if os.path.basename(args[0]) == "ccache":
             args = args[1:]

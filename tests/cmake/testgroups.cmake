@@ -4,6 +4,12 @@
 # time-out. A case that hangs is stopped by the test main's own watchdog, which names it.
 #   qxms_add_test_groups(<program> <short name> <cache file>)
 set(QXMS_GROUP_CASES 10)
+# Entries that take most of a minute beside busy cores start first, in this order (ctest starts the
+# costliest first; once it has run them it goes by their times), so they run beside the rest rather
+# than after it: the package's (CPack and lintian over the sanitizer build's program, 80 to 110 s
+# on two busy cores) and the largest pictures' (30 to 50 s each).
+set(QXMS_START_FIRST setup.Package project.LargeJpegTest project.LargestJpegTest project.LargePngTest
+                     project.LargeDeepPngTest project.LargeGifAndBitmapTest)
 set(QXMS_GROUP_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(qxms_add_test_groups exe name cache)
@@ -38,8 +44,14 @@ function(qxms_add_test_groups exe name cache)
           set(entry "${name}.${suite}.${shown}")
           string(JOIN ":" filter ${cases})
         endif()
+        list(FIND QXMS_START_FIRST "${entry}" first)
+        set(cost "")
+        if(NOT first EQUAL -1)
+          math(EXPR cost "10000 - ${first} * 100")  # in the list's order
+          set(cost " COST ${cost}")
+        endif()
         string(APPEND script "add_test([==[${entry}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
-                             "set_tests_properties([==[${entry}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+                             "set_tests_properties([==[${entry}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen${cost})\n")
         math(EXPR chunk "${chunk} + 1")
         set(cases "")
         set(count 0)

@@ -545,7 +545,8 @@ struct LargeCase {
 // shows as Qt's reader shows it, pixel for pixel; the 12-megapixel and 16-megapixel progressive
 // photographs, the 24-megapixel one and the 8000 x 2500 PNG were refused before. Pictures of the
 // largest size take one to three seconds each to make and decode three times (the check, the
-// window, Qt's reader) under the sanitizers: one or two a test.
+// window, Qt's reader) under the sanitizers, 25 to 40 s beside busy cores: one a test (two of the
+// smaller), and at most two a suite, each suite a ctest entry that runs beside the others.
 class LargePictureTest : public ImageStoreTest {
 protected:
   void ExpectShownAsQtShowsThem(const std::vector<LargeCase>& cases) {
@@ -569,38 +570,46 @@ protected:
   }
 };
 
-TEST_F(LargePictureTest, ProgressiveJpegPhotographs) {
+class LargeJpegTest : public LargePictureTest {};
+class LargestJpegTest : public LargePictureTest {};
+class LargePngTest : public LargePictureTest {};
+class LargeDeepPngTest : public LargePictureTest {};
+class LargeGifAndBitmapTest : public LargePictureTest {};
+
+TEST_F(LargeJpegTest, ProgressiveJpegPhotographs) {
   ExpectShownAsQtShowsThem({
       {"progressive 4000 x 3000", [] { return QtJpeg(Photograph({4000, 3000}), true); }},
       {"progressive 4096 x 4096", [] { return QtJpeg(Photograph({4096, 4096}), true); }},
   });
 }
 
-TEST_F(LargePictureTest, JpegPhotographsOfTheLargestSize) {
-  ExpectShownAsQtShowsThem({
-      {"baseline 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), false); }},
-      {"progressive 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), true); }},
-  });
+TEST_F(LargestJpegTest, BaselineJpegPhotograph) {
+  ExpectShownAsQtShowsThem({{"baseline 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), false); }}});
 }
 
-TEST_F(LargePictureTest, WidePngPicture) {
+TEST_F(LargestJpegTest, ProgressiveJpegPhotograph) {
+  ExpectShownAsQtShowsThem({{"progressive 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), true); }}});
+}
+
+TEST_F(LargePngTest, WidePngPicture) {
   ExpectShownAsQtShowsThem({{"8000 x 2500", [] { return LibpngWrites(Photograph({8000, 2500}), false); }}});
 }
 
-TEST_F(LargePictureTest, InterlacedPngPicture) {
+TEST_F(LargePngTest, InterlacedPngPicture) {
   ExpectShownAsQtShowsThem({{"interlaced 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), true); }}});
 }
 
 // Channels of 16 bits that hold 8-bit values: both readers make the same 8 bits of them.
-TEST_F(LargePictureTest, DeepPngPicture) {
+TEST_F(LargeDeepPngTest, DeepPngPicture) {
   ExpectShownAsQtShowsThem({{"16-bit 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), false, 16); }}});
 }
 
-TEST_F(LargePictureTest, GifAndBitmap) {
-  ExpectShownAsQtShowsThem({
-      {"gif 6000 x 4000", [] { return Gif({6000, 4000}, {6000, 4000}); }},
-      {"bitmap 6000 x 4000", [] { return Written(Photograph({6000, 4000}), "BMP"); }},
-  });
+TEST_F(LargeGifAndBitmapTest, Gif) {
+  ExpectShownAsQtShowsThem({{"gif 6000 x 4000", [] { return Gif({6000, 4000}, {6000, 4000}); }}});
+}
+
+TEST_F(LargeGifAndBitmapTest, Bitmap) {
+  ExpectShownAsQtShowsThem({{"bitmap 6000 x 4000", [] { return Written(Photograph({6000, 4000}), "BMP"); }}});
 }
 
 // A picture of more pixels is refused by the check with its size named, and not shown.
