@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -59,6 +60,9 @@ public:
     ESTexture::SetDecodeStop({});
   }
   void LetOne() { ++m_state->let; }
+  void Open() { m_state->open = true; }
+  // Let go and not yet taken by a decode.
+  int Left() const { return m_state->let; }
 
 private:
   struct State {
@@ -79,9 +83,10 @@ protected:
     for (int f = 0; f < kFiles; ++f) {
       QImage picture(kSide, kSide, QImage::Format_RGB32);
       picture.fill(QColor::fromHsv(f * 60, 200, 220));
-      QFile file(home.Path() + QStringLiteral("res/few%1.png").arg(f));
+      // A progressive JPEG: its decode asks the guard at every scan, so the gate holds it.
+      QFile file(home.Path() + QStringLiteral("res/few%1.jpg").arg(f));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(testpictures::Png(picture));
+      file.write(testpictures::QtJpeg(picture, true));
     }
     root = panelfixture::ProjectRoot();
     Json::Value& page = root["landscapeView"]["mainPages"][0];
@@ -89,7 +94,7 @@ protected:
     for (int i = 0; i < kPictures; ++i) {
       const int spot = i / 4;
       Json::Value e;
-      e["body"]["value"] = QStringLiteral("few%1.png").arg(i % kFiles).toStdString();
+      e["body"]["value"] = QStringLiteral("few%1.jpg").arg(i % kFiles).toStdString();
       e["depth"] = 2;
       e["expand"] = 0;
       e["fixtype"] = 0;
@@ -141,13 +146,22 @@ TEST_F(PageOfFewFiles, PicturesThatComeAreDrawnWhereTheyLieAndEachFileIsReadOnce
   TurnUntil([&] { return view.ShowsThePanelsPage() && scene.ShowsPending() == 0 && store.AsksQueued() == 0; });
   ASSERT_EQ(scene.PicturesWaiting(), kPictures);
   const int drawsShown = view.PageDrawsAnew();
-  // Each file's decode ends in turns of its own, and the page shows its pictures.
-  for (int f = 0; f < kFiles; ++f) {
+  // The decodes end a few at a time, each in turns of its own, and the page shows their
+  // pictures: one let go at a time, another only once it is taken (a build that decodes more
+  // than one a file takes more).
+  while (scene.PicturesWaiting() > 0) {
     const int waiting = scene.PicturesWaiting();
     const int paints = view.WholePagePaints();
-    gate.LetOne();
-    TurnUntil([&] { return scene.PicturesWaiting() < waiting && view.WholePagePaints() > paints; });
+    while (scene.PicturesWaiting() == waiting) {
+      if (gate.Left() == 0)
+        gate.LetOne();
+      bool turned = false;
+      QTimer::singleShot(1, [&] { turned = true; });
+      TurnUntil([&] { return turned; });
+    }
+    TurnUntil([&] { return view.WholePagePaints() > paints; });
   }
+  gate.Open();
   WaitForPictures(store);
   TurnUntil([&] { return !view.PicturesPending() && !store.DecodesPending(); });
   EXPECT_EQ(scene.PicturesWaiting(), 0);
