@@ -1483,6 +1483,8 @@ QImage CChildView::RenderPage(float r, bool inPieces) const {
       b.drawImage(0, 0, m_PageBackground);
     }
     m_bCacheAnew = anew;
+    if (scene)
+      ++m_nPageDrawsAnew;
     if (anew) {
       // Every cell is drawn as a change is: a piece of the page a turn, whatever its size.
       scene->ClearDamage();
@@ -1678,6 +1680,10 @@ void CChildView::OnPictureArrived() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
     return;
+  PaintChangesInFrame();
+}
+
+void CChildView::PaintChangesInFrame() {
   // What comes within a frame is painted once: the first to come after a frame asks now, the
   // others wait for the frame's end.
   if (std::exchange(m_bChangesAsked, true))
@@ -1830,9 +1836,11 @@ void CChildView::paintEvent(QPaintEvent* e) {
     page = shown();
     AskBuildTurn();
   } else {
-    // What changed is drawn a piece a paint: the next in the next turn.
+    // What changed is drawn a piece a paint: the next in the next frame, with what comes
+    // meanwhile (back to back, the pieces of a page whose pictures keep coming took the
+    // window's every turn and the decodes' core).
     if (scene && !scene->GetDamage().IsEmpty() && PageKept(r, scene))
-      QTimer::singleShot(0, this, [this] { InvalidateChanged(); });
+      PaintChangesInFrame();
     whole = true;
     m_fShownScale = r;
     m_bCacheAnew = false;

@@ -173,6 +173,9 @@ public:
   // Paints that showed the whole page as it stands (a newly shown panel's first paints may
   // show the page before it while its bodies are made).
   int WholePagePaints() const { return m_nWholePaints; }
+  // Times the kept page was drawn from nothing (all of the scene, at once or a piece a turn),
+  // not only where it changed: a new panel, a new scale, or the whole scene changed.
+  int PageDrawsAnew() const { return m_nPageDrawsAnew; }
   // The page on screen is the page of the panel shown (its whole page does not wait).
   bool ShowsThePanelsPage() const { return !m_pProject || m_nShownSerial == m_nProjectSerial; }
   // Mouse input taken and not yet handled (it waits for the page it goes to).
@@ -354,6 +357,9 @@ private:
   // A picture of the shown page came: its area is repainted, and a snapshot waiting for the
   // page's pictures is taken once the last has come.
   void OnPictureArrived();
+  // The changes on the kept page painted at the next frame's start (at once when a frame has
+  // passed since the last).
+  void PaintChangesInFrame();
   // Lays the canvas out for the client size and draws the page at the layout's scale; a null
   // picture for a plain page, whose kept pictures it frees.
   QImage LayOutAndRenderPage(int clientWidth, int clientHeight);
@@ -487,6 +493,7 @@ private:
   std::unique_ptr<CElement> m_pDropping;
   bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
+  mutable int m_nPageDrawsAnew = 0;
   // A whole page waits for a turn with room (the page shown stays); its turns, named by the
   // scene they make it for. Overdue: it found no room within its busy turns, or a press came,
   // and is drawn whole in the next paint whatever the turn holds.

@@ -689,6 +689,7 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
     dc.restore();
   }
   m_nLastDrawn = static_cast<int>(drawn.size());
+  m_nDrawnIn += m_nLastDrawn;
   return m_nLastDrawn;
 }
 

@@ -215,7 +215,8 @@ void ESTexture::NoteLists() {
     c.m_nIdleBytes += m_nIdleBytes;
   }
   m_bIdle = idle;
-  const bool waited = m_bLeftOut && !m_Shown.empty();
+  // One larger than the whole store finds room never: it waits for none, nor holds those after it.
+  const bool waited = m_bLeftOut && !m_bNeverFits && !m_Shown.empty();
   if (waited == m_bLeftOutShown)
     return;
   if (waited)
@@ -226,6 +227,8 @@ void ESTexture::NoteLists() {
 }
 
 void ESTexture::SetLeftOut(bool leftOut) {
+  if (!leftOut)
+    m_bNeverFits = false;
   if (m_bLeftOut == leftOut)
     return;
   m_bLeftOut = leftOut;
@@ -433,8 +436,11 @@ void ESTexture::EndReservation() {
 }
 
 void ESTexture::LeaveOut(qint64 bytes) {
-  SetLeftOut(true);
   m_nLeftOutBytes = bytes;
+  // Its holders' next ask tries it again (its file or its size may have changed by then).
+  m_bNeverFits = m_pCache && bytes > m_pCache->KeptBound();
+  SetLeftOut(true);
+  NoteLists();
   if (m_pDecodes && m_pCache && !std::exchange(m_bLeftOutSaid, true))
     m_pCache->SayLeftOut(m_strName);
 }

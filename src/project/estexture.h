@@ -271,6 +271,7 @@ private:
   QSize m_Asked;             // the most its holders draw of it
   bool m_bWholeAsked = false;  // a load asked for the whole picture
   bool m_bLeftOut = false;
+  bool m_bNeverFits = false;  // left out, larger than the store's whole bound
   qint64 m_nLeftOutBytes = 0;
   bool m_bLeftOutSaid = false, m_bStopSaid = false;  // each said once until it shows
   // Its place in its store's lists: the images no shown holder draws, oldest first (let go first

@@ -139,17 +139,31 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   OrderChanging();
   if (m_Step != Step::Draw || object->OrderMark() != m_nMark)
     return;
-  if (object->GetKind() == ESObject::kImage && object->GetTexture() && object->IsWaitingForPicture()) {
-    // Its picture still to come is put in between the layers the draw makes as it reaches it:
-    // the rest of the order is drawn now, before the change.
+  ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
+  const bool store = texture && m_pCache && !m_CacheAlive.expired();
+  // Its turn to ask for its picture may not have come: asked now, so that it is waited for.
+  if (store && object->IsWaitingForPicture())
+    object->AskPicture();
+  if (store && object->IsWaitingForPicture()) {
+    // Its picture still to come: its place kept, and the picture put in between the layers
+    // when the draw reaches it, as it would have been.
+    Apart& apart = NewApart(object->OrderSlot());
+    if (object->PlaceIn(kView, apart.placed, apart.within)) {
+      apart.coming = texture;
+      texture->AddRef();
+    }
+    object->SetOrderMark(m_nMark + 1);
+    return;
+  }
+  if (object->GetKind() == ESObject::kImage && texture && object->IsWaitingForPicture()) {
+    // Without the store: the rest of the order is drawn now, before the change.
     ++m_nDrawsAtOnce;
     DrawSome(nullptr);
     EndDraw();
     PostTurn();
     return;
   }
-  ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
-  if (texture && m_pCache && !m_CacheAlive.expired()) {
+  if (store) {
     // Its drawing kept: the image shared (the store keeps it for the snapshot) and its place.
     Apart& apart = NewApart(object->OrderSlot());
     if (object->TakeView(kView, 1.0f) && !object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() &&
@@ -223,6 +237,8 @@ void PendingSnapshot::LetGoApart(Apart& apart) {
     texture->Unkeep();
     m_pCache->ReleaseTexture(texture);
   }
+  if (ESTexture* coming = std::exchange(apart.coming, nullptr); coming && !m_CacheAlive.expired())
+    m_pCache->ReleaseTexture(coming);
 }
 
 void PendingSnapshot::SceneStopping() {
@@ -251,6 +267,11 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
     const size_t place = m_nNext++;
     if (!m_ApartAt.empty() && m_ApartAt[place] != 0) {
       Apart& apart = ApartAt(m_ApartAt[place] - 1);
+      if (apart.coming && !PutPicture(p, apart.coming, apart.placed, apart.within, turn != nullptr)) {
+        --m_nNext;  // put in once the layers are put in one
+        m_bFlatten = true;
+        return false;
+      }
       m_ApartAt[place] = 0;
       if (!apart.image.isNull()) {
         p.drawImage(apart.at, apart.image);
@@ -330,9 +351,17 @@ bool PendingSnapshot::DrawObject(QPainter& p, ESObject* o, bool mayWait) {
     m_bDrawnSinceBreak = true;
     return true;
   }
-  Picture picture;
-  if (!o->PlaceIn(kView, picture.placed, picture.within))
+  PanelRect placed, within;
+  if (!o->PlaceIn(kView, placed, within))
     return true;
+  return PutPicture(p, texture, placed, within, mayWait);
+}
+
+bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRect& placed, const PanelRect& within,
+                                 bool mayWait) {
+  Picture picture;
+  picture.placed = placed;
+  picture.within = within;
   // A run of pictures with nothing drawn between them shares one break between layers.
   if (m_bDrawnSinceBreak) {
     if (mayWait && m_Layers.size() >= kMostLayers)

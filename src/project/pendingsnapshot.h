@@ -85,6 +85,8 @@ private:
     QImage picture;                // the texture's image as it was, shared
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
+    ESTexture* coming = nullptr;  // a picture still to come, referenced until put in
+    PanelRect placed, within;     // where it is put (as Picture's)
     bool counted = false;       // its pixels count against kApartBytes (a picture's do not)
     bool held = false;          // not yet let go
   };
@@ -112,6 +114,9 @@ private:
   // False, nothing drawn, when it is a picture still to come that needs a layer past the
   // bound and `mayWait`.
   bool DrawObject(QPainter& p, ESObject* o, bool mayWait);
+  // A picture still to come (or come, its holders not yet told) put between the layers at its
+  // place; false as DrawObject.
+  bool PutPicture(QPainter& p, ESTexture* texture, const PanelRect& placed, const PanelRect& within, bool mayWait);
   // Puts the pictures so far and the layers over them into the first layer, until `turn` ends,
   // once every one has come; true once done.
   bool FlattenSome(const qxms::TurnStop& turn);

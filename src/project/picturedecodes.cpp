@@ -62,20 +62,28 @@ qint64 ThreadCpuNs() {
   return qint64{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-bool ReadWhole(const QString& path, QByteArray& out) {
+// A clock without a system call (the C library reads it in the process).
+qint64 SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ReadWhole(const QString& path, QByteArray& out, int* reads) {
+  if (reads)
+    ++*reads;
   return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
 }
 
 }  // namespace
 
-bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from) {
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from, int* reads) {
   out.clear();
   QString path = files.first + files.name;
-  if (!ReadWhole(path, out) || out.isEmpty()) {
+  if (!ReadWhole(path, out, reads) || out.isEmpty()) {
     // The shipped pictures: an installed program's folder has no res/ of its own.
     path = files.fallback + files.name;
     const QString shipped = files.shipped + files.name;
-    if (!ReadWhole(path, out) && (shipped == path || !ReadWhole(path = shipped, out)))
+    if (!ReadWhole(path, out, reads) && (shipped == path || !ReadWhole(path = shipped, out, reads)))
       return false;
   }
   if (from)
@@ -104,7 +112,7 @@ DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::functi
     return out;
   }
   QByteArray bytes;
-  if (!ReadPictureBytes(files, true, bytes, &out.from) || bytes.isEmpty())
+  if (!ReadPictureBytes(files, true, bytes, &out.from, &out.reads) || bytes.isEmpty())
     return out;
   PictureBytes picture;
   picture.head = bytes.constData();
@@ -152,6 +160,7 @@ struct PictureDecodes::Shared {
   bool takeInAsked = false;
   int running = 0;
   qint64 bytes = 0;  // what the decodes under way may hold
+  qint64 reads = 0;  // the files the decodes read
 };
 
 PictureDecodes::PictureDecodes() : m_pReceiver(std::make_unique<QObject>()), m_pShared(std::make_shared<Shared>()) {
@@ -181,6 +190,11 @@ int PictureDecodes::EndedNotTakenIn() const {
 int PictureDecodes::Running() const {
   const std::lock_guard<std::mutex> hold(m_pShared->lock);
   return m_pShared->running;
+}
+
+qint64 PictureDecodes::FileReads() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return m_pShared->reads;
 }
 
 qint64 PictureDecodes::BytesInFlight() const {
@@ -214,8 +228,23 @@ std::function<bool()> PictureDecodes::Guard() {
     if (g_guard)
       return g_guard;
   }
-  const qint64 until = ThreadCpuNs() + std::chrono::nanoseconds(kDecodeGuard).count();
-  return [until] { return ThreadCpuNs() > until; };
+  return CpuGuard(kDecodeGuard);
+}
+
+std::function<bool()> PictureDecodes::CpuGuard(std::chrono::nanoseconds most) {
+  // A thread takes no more CPU time than the time that passes: until the time since the CPU
+  // clock was last read could hold what is left, the verdict is no. The steady clock is read
+  // first, so that it never counts time the CPU reading already holds.
+  const qint64 steady = SteadyNs();
+  const qint64 cpu = ThreadCpuNs();
+  return [until = cpu + most.count(), cpuAt = cpu, steadyAt = steady]() mutable {
+    const qint64 now = SteadyNs();
+    if (now - steadyAt < until - cpuAt)
+      return false;
+    steadyAt = now;
+    cpuAt = ThreadCpuNs();
+    return cpuAt > until;
+  };
 }
 
 std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, qint64 fileBytes, QSize keep,
@@ -282,6 +311,7 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
     const std::lock_guard<std::mutex> hold(shared->lock);
     --shared->running;
     shared->bytes -= job->cost;
+    shared->reads += result->reads;
     Ended(*shared, job, std::move(result));
   }
   StartMore(shared);

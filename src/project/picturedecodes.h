@@ -36,11 +36,13 @@ struct DecodedPicture {
   QImage image;  // Shown: as kept (see ReadAndDecodePicture)
   QSize whole;   // Shown: the picture's own size, which the whole decode gives
   QString from;  // the path read
+  int reads = 0;  // the files read for it (a missing or empty first file, then the next)
 };
 
 // The plain bytes of the picture: `first` + name, else the default folder (also when the first
 // file is empty), else the shipped one; with `decipher`, a "PICL" container's plain bytes.
-bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from = nullptr);
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from = nullptr,
+                      int* reads = nullptr);
 
 // Reads and decodes on the calling thread. `dropped` is asked as the decode goes: where it
 // answers true, the decode ends Dropped; `guard` likewise, ending Stopped. `keep`: the most of
@@ -86,6 +88,9 @@ public:
   qint64 BytesInFlight() const;
   // What one decode of a file of `fileBytes` may hold at most.
   static qint64 DecodeCost(qint64 fileBytes);
+  // The files its decodes read, all told (a count that does not depend on the machine: a page's
+  // picture file is read once for all the objects that show it).
+  qint64 FileReads() const;
 
   // Where a stopped decode is said (the status log); none: not said.
   void SetLog(std::function<void(const QString&)> log) { m_Log = std::move(log); }
@@ -99,6 +104,10 @@ public:
   // The guard of a decode that starts now on the calling thread: the test's, else kDecodeGuard
   // of this thread's CPU time from now (it is asked on this thread only).
   static std::function<bool()> Guard();
+  // True once the calling thread has taken `most` of CPU time from now: asked on that thread
+  // only, at every step of a decode, it reads the thread's CPU clock (a system call) only when
+  // the time since the last read could hold what is left.
+  static std::function<bool()> CpuGuard(std::chrono::nanoseconds most);
 
   // The pool the decodes run on, one for the process.
   static QThreadPool& Pool();

@@ -232,6 +232,32 @@ protected:
   Json::Value json;
 };
 
+// The decode's last guard says stop once the thread has taken its CPU time, and not before, at
+// every step it is asked (it reads the thread's clock only when that time may have passed).
+TEST(DecodeGuard, SaysStopOnceTheThreadHasTakenItsCpuTimeAndNotBefore) {
+  const auto cpuNs = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+  };
+  constexpr qint64 kMostNs = 20'000'000;
+  const qint64 start = cpuNs();
+  const std::function<bool()> guard = PictureDecodes::CpuGuard(std::chrono::nanoseconds(kMostNs));
+  const qint64 made = cpuNs();
+  qint64 steps = 0;
+  for (;; ++steps) {
+    const qint64 before = cpuNs();
+    const bool stop = guard();
+    const qint64 after = cpuNs();
+    if (stop) {
+      EXPECT_GE(after - start, kMostNs) << "stopped early";
+      break;
+    }
+    ASSERT_LE(before - made, kMostNs) << "not stopped past its time, at step " << steps;
+  }
+  EXPECT_GT(steps, 0);
+}
+
 TEST_F(PageOfPictures, ThePageShowsAtOnceAndEachPictureComesWhileTheWindowsTimerTicks) {
   Gate gate;
   int ticks = 0;
@@ -1024,6 +1050,67 @@ TEST_F(PageOfPictures, ASnapshotOfPicturesToComeBetweenTextsKeepsItsLayersWithin
   const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
   EXPECT_TRUE(waited.page == whole.page) << "the page with its pictures";
   EXPECT_EQ(waited.drawsAtOnce, 0);
+}
+
+// Pictures still to come, each under a text of its own, moved before the snapshot's draw reaches
+// them: each keeps the place it had when asked and costs the move only itself (never the rest of
+// the order drawn at once, nor layers past their bound); the page is the one asked.
+TEST_F(PageOfPictures, PicturesToComeMovedBeforeTheDrawReachesThemCostOnlyThemselves) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture, text;
+  for (const Json::Value& e : page["elements"])
+    (e["type"].asString() == "image" ? picture : text) = e;
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_FALSE(text.isNull());
+  const int kPairs = static_cast<int>(3 * PendingSnapshot::kMostLayers);
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kPairs; ++i) {
+    const PanelRect r = PlaceOf(i % kPictures);
+    Json::Value p = picture, t = text;
+    p["name"] = "Under" + std::to_string(i);
+    p["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
+    p["x"] = r.left + (i / kPictures) * 10;
+    p["y"] = r.top + (i / kPictures) * 10;
+    p["depth"] = 2 + 2 * i;
+    t["name"] = "Over" + std::to_string(i);
+    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    t["x"] = r.left + (i / kPictures) * 10 + 20;
+    t["y"] = r.top + (i / kPictures) * 10 + 20;
+    t["width"] = 40;
+    t["height"] = 30;
+    t["depth"] = 3 + 2 * i;
+    elements.append(p);
+    elements.append(t);
+  }
+  page["elements"] = elements;
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  std::optional<Gate> gate;
+  gate.emplace();
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  ASSERT_TRUE(view.PicturesPending());
+  std::vector<ESObject*> pictures;
+  for (ESObject* o : shown->Scene().DepthOrder())
+    if (o->GetKind() == ESObject::kImage)
+      pictures.push_back(o);
+  ASSERT_EQ(static_cast<int>(pictures.size()), kPairs);
+  const auto moveAll = [&](int dx) {
+    for (ESObject* o : pictures) {
+      const PanelRect r = o->GetElement()->GetDisplayRect();
+      o->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+  };
+  const DrawnSnapshot moved = DrawSnapshot(shown->Scene(), [&] {
+    moveAll(30);
+    gate.reset();
+  });
+  EXPECT_EQ(moved.drawsAtOnce, 0);
+  EXPECT_LE(moved.mostLayers, PendingSnapshot::kMostLayers);
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  moveAll(0);
+  const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
+  EXPECT_TRUE(moved.page == whole.page) << "the page asked";
 }
 
 // With every picture in, the snapshot is still drawn over turns, not whole in the next paint.

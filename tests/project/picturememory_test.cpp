@@ -184,6 +184,36 @@ TEST_F(KeptPictures, APictureLeftOutForRoomIsSaidAndShownWhenThereIsRoom) {
   EXPECT_EQ(log.size(), 1);
 }
 
+// A picture larger than the whole store never finds room: the pictures left out after it are
+// not held behind it, and show when room comes.
+TEST_F(KeptPictures, APictureThatCanNeverFitKeepsNoneLeftOutAfterItWaiting) {
+  const QSize size(64, 48), large(200, 150);
+  for (int i = 1; i <= 3; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  Write(Res() + "large.png", Png(large));
+  RenderHarness h;
+  h.cache.SetLog([](const QString&) {});
+  h.cache.SetKeptBound(2 * qint64{size.width()} * size.height() * 4);
+  ASSERT_GT(qint64{large.width()} * large.height() * 4, h.cache.KeptBound());
+  auto e1 = h.Make("image", R"({"value": "p1.png"})", 10, 10, 64, 48);
+  auto e2 = h.Make("image", R"({"value": "p2.png"})", 100, 10, 64, 48);
+  auto big = h.Make("image", R"({"value": "large.png"})", 10, 100, 200, 150);
+  auto e3 = h.Make("image", R"({"value": "p3.png"})", 300, 10, 64, 48);
+  ASSERT_TRUE(RenderHarness::Object(big.get())->GetTexture()->IsLeftOut());
+  ESObject* third = RenderHarness::Object(e3.get());
+  ASSERT_TRUE(third->GetTexture()->IsLeftOut());
+
+  e1->Deactivate();  // room for one small picture
+  bool tried = false;
+  QTimer::singleShot(0, [&tried] { tried = true; });  // after the store's try, posted before it
+  TurnUntil([&] { return tried; });
+  h.Settle();
+  EXPECT_TRUE(third->IsBuilt()) << "held behind a picture that can never fit";
+  EXPECT_EQ(third->GetBodySize(), size);
+  EXPECT_TRUE(RenderHarness::Object(big.get())->GetTexture()->IsLeftOut());
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
+}
+
 // A page decoded in the call that shows it (the element library's previews) keeps the same
 // bound: a picture past the room is left out, said once, and shown when room comes.
 TEST_F(KeptPictures, APictureLoadedInTheShowsOwnCallKeepsTheBound) {
