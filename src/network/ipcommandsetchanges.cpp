@@ -373,6 +373,8 @@ void CIPCommandEngine::ReadBackSent(const IPCommandInfo& request, bool reached) 
   m_setChanges.erase(it);
   EndSetChange(change);
   ReportSetChange(change.change, QStringLiteral("in doubt: the unit could not be reached to read it back"));
+  if (change.group >= 0 && !change.transmitter)
+    ShowRouteNotTaken(change.address);
 }
 
 void CIPCommandEngine::OweLateAnswer(SetChange change) {
@@ -413,6 +415,8 @@ void CIPCommandEngine::AgeSetChanges() {
       ReportSetChange(change.change, change.stage == SetStage::Late && change.readCode == 0
                                          ? QStringLiteral("in doubt: no late answer came")
                                          : QStringLiteral("in doubt: no answer to its read-back came"));
+      if (change.group >= 0 && !change.transmitter)
+        ShowRouteNotTaken(change.address);
       continue;
     }
     ++m_setFailures[change.address];
