@@ -241,6 +241,7 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
   // Status 0 is Done; anything else (or no status at all) is the unit's word that it did not take it.
   if (reply.payload.empty() || reply.payload[0] != 0) {
     ++m_setFailures[change.address];
+    ++m_setRefusals[change.address];
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
     if (change.command == iptv::kSetIpAddress)
       PutBackAddress(change.at, change.address, change.newAddress);
@@ -313,6 +314,11 @@ CIPCommandEngine::GroupsOnTheirWay CIPCommandEngine::GroupsOnTheirWayNow() const
   GroupsOnTheirWay groups;
   ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) { groups[{at, tx}] = carried; });
   return groups;
+}
+
+int CIPCommandEngine::SetRefusalsFor(const QString& address) const {
+  const auto found = m_setRefusals.find(iptv::AddressValue(address));
+  return found == m_setRefusals.end() ? 0 : found->second;
 }
 
 int CIPCommandEngine::SetFailuresFor(const QString& address) const {
