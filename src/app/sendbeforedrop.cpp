@@ -9,6 +9,8 @@
 #include "project/timerservice.h"
 #include "ui/questiondialogs.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QObject>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -45,7 +47,57 @@ bool IsIdle(const CControllerLink& link) {
 
 }  // namespace
 
-CSendBeforeDrop::~CSendBeforeDrop() { CloseProgress(); }
+// The user's keys, clicks and wheel on the window while the sends wait, on the unit the pane
+// shows: a unit set again after Yes is never counted as taken nor dropped by Ignore, and the
+// command asks about it again. What goes to the wait's dialog or the box is not a setting.
+class CSendBeforeDrop::InputWatch : public QObject {
+public:
+  explicit InputWatch(CSendBeforeDrop& owner) : m_owner(owner) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      QWidget* window = m_owner.m_host.DialogParent();
+      if (!widget || !window || widget->window() != window->window() || m_owner.m_bAsking)
+        break;
+      if (CDialogProperties* host = m_owner.m_host.PropertiesHost())
+        if (const void* shown = host->CurrentObject())
+          m_owner.m_Touched.insert(shown);
+      break;
+    }
+    default:
+      break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  CSendBeforeDrop& m_owner;
+};
+
+CSendBeforeDrop::~CSendBeforeDrop() {
+  StopWatch();
+  CloseProgress();
+}
+
+void CSendBeforeDrop::StartWatch() {
+  m_Touched.clear();
+  if (!m_pWatch) {
+    m_pWatch = std::make_unique<InputWatch>(*this);
+    qApp->installEventFilter(m_pWatch.get());
+  }
+}
+
+void CSendBeforeDrop::StopWatch() {
+  if (m_pWatch && qApp)
+    qApp->removeEventFilter(m_pWatch.get());
+  m_pWatch.reset();
+  m_Touched.clear();
+}
 
 CSendBeforeDrop::CSendBeforeDrop(ISendBeforeDropHost& host) : m_host(host) {
   m_Finish.setSingleShot(true);
@@ -145,6 +197,7 @@ void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   m_host.AddStatusLineTimed(
       QStringLiteral("Device settings: sending to %1; the command goes on once the units have taken them.\r\n")
           .arg(NameList(names)));
+  StartWatch();
   if (CTimerService* timers = m_host.CanvasTimers())
     timers->AddTimerMs(nullptr, kTimerKind, kTickMs);
   ShowProgress();
@@ -152,6 +205,7 @@ void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
 }
 
 void CSendBeforeDrop::ForgetUnit(const void* object) {
+  m_Touched.erase(object);
   for (Send& send : m_Sends)
     if (send.object == object && IsOpen(send)) {
       send.step = Step::Failed;
@@ -244,6 +298,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       return;
     }
     send.written = link->WritesEnded();
+    m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
     send.ticks = 0;
@@ -270,7 +325,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       return;
     }
     if (IsIdle(*link)) {
-      if (Host().IsUnsent(send.kind, send.object)) {
+      if (Host().IsUnsent(send.kind, send.object) && !SetSinceSent(send.object)) {
         send.step = Step::Failed;
         send.why = QStringLiteral("not sent: the unit's update had nothing to write for them");
       } else {
@@ -295,6 +350,7 @@ void CSendBeforeDrop::StepRecord(Send& send) {
     send.newAddress = FormatIPAddress(*f.pendingIp);
     send.failures = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress);
     send.refusals = engine.SetRefusalsFor(send.address) + engine.SetRefusalsFor(send.newAddress);
+    m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
     send.ticks = 0;
@@ -335,6 +391,7 @@ void CSendBeforeDrop::CancelWait() {
   m_bFinishing = false;
   m_Finish.stop();
   StopSends();
+  StopWatch();
   // As Abort: the window stays, and what the units have not taken stays unsent.
   m_host.AddStatusLineTimed(QStringLiteral("Device settings: the wait was cancelled; not taken by %1.\r\n")
                                 .arg(names.isEmpty() ? QStringLiteral("none") : NameList(names)));
@@ -421,6 +478,7 @@ void CSendBeforeDrop::Finish() {
     if (host->CurrentObject())
       host->ShowProperties(host->CurrentPage(), host->CurrentObject());
   if (failed.empty()) {
+    StopWatch();
     if (!sends.empty())
       m_host.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
     if (again)
@@ -463,19 +521,23 @@ void CSendBeforeDrop::Finish() {
       return;
     }
     // Nothing is left to send again: the command goes on, and asks about what was set meanwhile.
+    StopWatch();
     m_host.AddStatusLineTimed(QStringLiteral("Device settings: nothing is left to send again.\r\n"));
     if (again)
       again();
     return;
   }
   if (answer == qxms::IDIGNORE) {
-    // What the box named goes, and only that.
+    // What the box named goes, and only that: a unit set again on the window after Yes keeps
+    // its settings, and the command asks about it.
     for (const Send* send : failed)
-      if (send->object)
+      if (send->object && !SetSinceSent(send->object))
         Host().DropUnsentOf(send->kind, send->object);
+    StopWatch();
     if (again)
       again();
     return;
   }
+  StopWatch();
   // Abort: the window stays; the settings stay unsent and shown so.
 }

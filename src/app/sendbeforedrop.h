@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CIPCommandEngine;
@@ -126,7 +127,14 @@ private:
   // The sends end where they stand (the timer, the link's hold, the dialog).
   void StopSends();
 
+  class InputWatch;
+  void StartWatch();
+  void StopWatch();
+  bool SetSinceSent(const void* object) const { return object && m_Touched.count(object) > 0; }
+
   ISendBeforeDropHost& m_host;
+  std::unique_ptr<InputWatch> m_pWatch;
+  std::set<const void*> m_Touched;
   QPointer<QProgressDialog> m_pProgress;
   QPointer<QProgressBar> m_pBar;
   std::vector<Send> m_Sends;

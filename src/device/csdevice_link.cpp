@@ -303,9 +303,10 @@ bool CSDevice::IsLinkOpen() {
   IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr;
   if (!tcp)
     return false;
-  // A unit with an address is open only over a connection to it (where it was reached, or the
-  // address it reports): the link may still be connected to the unit it served before.
-  if (!m_strLinkIP.isEmpty() || !m_Dev.m_strIP.isEmpty())
+  // The unit whose send holds the link is open only over a connection to it (where it was
+  // reached, or the address it reports): the link may still be connected to the unit it
+  // served before.
+  if (m_pOwner->NetworkLinkHolder() == this && (!m_strLinkIP.isEmpty() || !m_Dev.m_strIP.isEmpty()))
     return (!m_strLinkIP.isEmpty() && tcp->IsControllerConnectedTo(m_strLinkIP, m_strLinkPort)) ||
            (!m_Dev.m_strIP.isEmpty() && tcp->IsControllerConnectedTo(m_Dev.m_strIP, m_Dev.m_strTcpPort));
   return tcp->IsControllerConnected();

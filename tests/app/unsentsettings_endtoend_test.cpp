@@ -189,6 +189,30 @@ TEST_F(UnsentSettings, AUnitThatDoesNotTakeThePortIsNamedAndTheWindowStays) {
   }
 }
 
+// A name typed while the close waits for the unit's answer is not closed over: the close asks
+// again, naming the unit, once the port is taken; Cancel keeps the window and the name. The
+// unit's restart after its new port reads its name again: that read keeps the name typed.
+TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
+  TypePort();
+  answers = {"Yes", "Cancel"};
+  EXPECT_FALSE(frame.Window().close());
+  ASSERT_TRUE(unit->m_pController->IsWriteFollowed()) << "the port has left";
+  Type(panel->FieldEdit(F::FIELD_NAME), "Stage");
+  ASSERT_EQ(unit->m_Edit.m_strName, "Stage");
+  ASSERT_TRUE(WaitUntil([&] { return asked == 2; })) << Logged().right(2000).toStdString();
+  // The restart's read of every setting, name included, has come and gone.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Idle() && Received("AppNET") && simLog.indexOf("ReadUN", simLog.lastIndexOf("AppNET")) >= 0;
+  })) << simLog.toStdString();
+  EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
+  EXPECT_TRUE(frame.Window().isVisible());
+  EXPECT_TRUE(Received(kPortSent)) << simLog.toStdString();
+  EXPECT_EQ(unit->m_Dev.m_strTcpPort, "8023");
+  EXPECT_EQ(unit->m_Edit.m_strName, "Stage");
+  EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Stage");
+  EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit));
+}
+
 // Exit, Yes with a new name and port: the unit takes the name, and its answer for the port does
 // not come in time. The box and the status line name the unit by the name it took, as the
 // link's own line about the write does and as the Devices pane shows it.
