@@ -229,11 +229,7 @@ struct CMainFrame::Hosts {
     void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
     CTimerService* CanvasTimers() override { return m_frame.View() ? &m_frame.View()->Timers() : nullptr; }
     CIPCommandEngine& IPEngine() override { return m_frame.IPEngine(); }
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-    CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
-    void SelectDevice(CSDevice* device, bool showAgain) override {
-      m_frame.m_pSelection->SelectDevice(device, showAgain);
-    }
+    void HoldNetworkLink(CSDevice* unit) override { m_frame.m_pDeviceLinks->HoldNetworkLink(unit); }
     QWidget* DialogParent() override { return &m_frame; }
 
   private:

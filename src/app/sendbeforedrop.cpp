@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QProgressBar>
+#include <QProgressDialog>
 
 #include <algorithm>
 #include <utility>
@@ -45,6 +47,9 @@ bool IsIdle(const CControllerLink& link) {
 
 }  // namespace
 
+// The user's keys, clicks and wheel on the window while the sends wait, on the unit the pane
+// shows: a unit set again after Yes is never counted as taken nor dropped by Ignore, and the
+// command asks about it again. What goes to the wait's dialog or the box is not a setting.
 class CSendBeforeDrop::InputWatch : public QObject {
 public:
   explicit InputWatch(CSendBeforeDrop& owner) : m_owner(owner) {}
@@ -54,12 +59,16 @@ protected:
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-    case QEvent::Wheel:
-      // The box's own buttons are not a setting.
-      if (CDialogProperties* host = m_owner.m_bAsking ? nullptr : m_owner.m_host.PropertiesHost())
+    case QEvent::Wheel: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      QWidget* window = m_owner.m_host.DialogParent();
+      if (!widget || !window || widget->window() != window->window() || m_owner.m_bAsking)
+        break;
+      if (CDialogProperties* host = m_owner.m_host.PropertiesHost())
         if (const void* shown = host->CurrentObject())
           m_owner.m_Touched.insert(shown);
       break;
+    }
     default:
       break;
     }
@@ -70,7 +79,10 @@ private:
   CSendBeforeDrop& m_owner;
 };
 
-CSendBeforeDrop::~CSendBeforeDrop() { StopWatch(); }
+CSendBeforeDrop::~CSendBeforeDrop() {
+  StopWatch();
+  CloseProgress();
+}
 
 void CSendBeforeDrop::StartWatch() {
   m_Touched.clear();
@@ -169,37 +181,43 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
 
 void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   m_Sends.clear();
+  m_pLinkHolder = nullptr;
   for (const H::Unsent& unit : units) {
     Send send;
     send.kind = unit.kind;
     send.object = unit.object;
     send.name = UnitName(unit.kind, unit.object);
+    send.network = unit.kind == H::PAGE_DEVICE && !static_cast<const CSDevice*>(unit.object)->m_pComm;
     m_Sends.push_back(std::move(send));
   }
   if (m_Sends.empty()) {
     Finish();  // nothing left to send (the units went or were set meanwhile): the command goes on
     return;
   }
-  StartWatch();
   QStringList names;
   for (const Send& send : m_Sends)
     names << send.name;
   m_host.AddStatusLineTimed(
       QStringLiteral("Device settings: sending to %1; the command goes on once the units have taken them.\r\n")
           .arg(NameList(names)));
+  StartWatch();
   if (CTimerService* timers = m_host.CanvasTimers())
     timers->AddTimerMs(nullptr, kTimerKind, kTickMs);
+  ShowProgress();
   OnTick();  // the idle units' turn is now
 }
 
 void CSendBeforeDrop::ForgetUnit(const void* object) {
   m_Touched.erase(object);
   for (Send& send : m_Sends)
-    if (send.object == object && (send.step == Step::Turn || send.step == Step::Sent)) {
+    if (send.object == object && IsOpen(send)) {
       send.step = Step::Failed;
       send.why = QStringLiteral("the unit left the list");
       send.object = nullptr;
     }
+  // The link's holder forgets it by itself; the next tick passes the link on.
+  if (m_pLinkHolder == object)
+    m_pLinkHolder = nullptr;
 }
 
 void CSendBeforeDrop::OnTick() {
@@ -209,9 +227,11 @@ void CSendBeforeDrop::OnTick() {
   // A unit's reboot wait runs: nothing is judged and no question comes over it.
   if (engine.WaitBusy || engine.WaitDialog)
     return;
+  PassNetworkLink();
   bool open = false;
   for (Send& send : m_Sends) {
-    if (send.step == Step::Turn || send.step == Step::Sent) {
+    // A network unit waits for its turn on the link without spending its ticks.
+    if (IsOpen(send) && !(send.network && send.object != m_pLinkHolder)) {
       if (send.kind == H::PAGE_DEVICE)
         StepDevice(send);
       else if (IsRecord(send.kind))
@@ -219,10 +239,14 @@ void CSendBeforeDrop::OnTick() {
       else
         send.step = Step::Failed;
     }
-    open = open || send.step == Step::Turn || send.step == Step::Sent;
+    open = open || IsOpen(send);
   }
-  if (open)
+  if (open) {
+    UpdateProgress();
     return;
+  }
+  // Every send has ended: the link goes back to the selection's device.
+  PassNetworkLink();
   // The box and the command that goes on run from the window's loop, not inside a tick.
   if (CTimerService* timers = m_host.CanvasTimers())
     timers->KillTimerByKind(kTimerKind);
@@ -230,30 +254,24 @@ void CSendBeforeDrop::OnTick() {
   m_Finish.start();
 }
 
-bool CSendBeforeDrop::NetworkLinkHeld(const Send& except) const {
-  return std::any_of(m_Sends.begin(), m_Sends.end(), [&](const Send& send) {
-    return &send != &except && send.step == Step::Sent && send.kind == H::PAGE_DEVICE && send.object &&
-           !static_cast<const CSDevice*>(send.object)->m_pComm;
-  });
+void CSendBeforeDrop::PassNetworkLink() {
+  const auto holder = std::find_if(m_Sends.begin(), m_Sends.end(),
+                                   [&](const Send& send) { return send.object && send.object == m_pLinkHolder; });
+  if (holder != m_Sends.end() && IsOpen(*holder))
+    return;
+  const auto next =
+      std::find_if(m_Sends.begin(), m_Sends.end(), [](const Send& send) { return send.network && send.object && IsOpen(send); });
+  void* unit = next != m_Sends.end() ? next->object : nullptr;
+  if (unit == m_pLinkHolder && unit)
+    return;
+  const bool held = m_pLinkHolder != nullptr || unit != nullptr;
+  m_pLinkHolder = unit;
+  if (held)
+    m_host.HoldNetworkLink(static_cast<CSDevice*>(unit));
 }
 
 void CSendBeforeDrop::StepDevice(Send& send) {
   auto* device = static_cast<CSDevice*>(send.object);
-  const bool nv540 = device->m_nKind == KIND_NV540ENC || device->m_nKind == KIND_NV540DEC;
-  if (send.step == Step::Turn && nv540 && !device->m_pComm) {
-    // Over the network one link serves the unit the window has chosen, as a press on an NV540
-    // switcher's panel chooses its unit: this one is chosen for its send once no other unit's
-    // send holds the link.
-    if (NetworkLinkHeld(send)) {
-      if (++send.ticks > kTurnTicks) {
-        send.step = Step::Failed;
-        send.why = QStringLiteral("the unit's link stayed busy");
-      }
-      return;
-    }
-    if (m_host.SelectedDevice() != device && m_host.CanvasDevice() != device)
-      m_host.SelectDevice(device, false);
-  }
   CControllerLink* link = device->m_pController.get();
   if (!link) {
     send.step = Step::Failed;
@@ -261,8 +279,21 @@ void CSendBeforeDrop::StepDevice(Send& send) {
     return;
   }
   if (send.step == Step::Turn) {
-    // Its link's own steps (a connect, the read that opening it starts) go first.
-    if (!IsIdle(*link) || !device->m_LinkSteps.empty()) {
+    // Its link's own steps (a connect, the read that opening it starts) go first. A network
+    // unit that cannot be reached, or left a word of its last read unanswered (the one its turn
+    // opens with), is silent or in doubt: it fails now, nothing is sent on a guess, and the
+    // link goes on to the next unit.
+    if (send.network && link->m_nLinkDownTicks > kLinkDownLimitTicks) {
+      send.step = Step::Failed;
+      send.why = QStringLiteral("the unit could not be reached");
+      return;
+    }
+    if (send.network && device->m_LinkSteps.empty() && link->m_nReadMissed > 0) {
+      send.step = Step::Failed;
+      send.why = QStringLiteral("the unit did not answer");
+      return;
+    }
+    if (!IsIdle(*link) || !device->m_LinkSteps.empty() || (send.network && !device->IsLinkOpen())) {
       if (++send.ticks > kTurnTicks) {
         send.step = Step::Failed;
         send.why = QStringLiteral("the unit's link stayed busy");
@@ -321,6 +352,7 @@ void CSendBeforeDrop::StepRecord(Send& send) {
     send.address = FormatIPAddress(*f.ip);
     send.newAddress = FormatIPAddress(*f.pendingIp);
     send.failures = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress);
+    send.refusals = engine.SetRefusalsFor(send.address) + engine.SetRefusalsFor(send.newAddress);
     m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
@@ -329,17 +361,109 @@ void CSendBeforeDrop::StepRecord(Send& send) {
   const bool failed = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress) > send.failures;
   if (!engine.HasRequestsFor(send.address) && !engine.HasRequestsFor(send.newAddress)) {
     send.step = failed ? Step::Failed : Step::Taken;
+    // A refusal is the unit's answer, not its silence: the box says which it was.
     if (failed)
-      send.why = QStringLiteral("the unit did not answer them all");
+      send.why = engine.SetRefusalsFor(send.address) + engine.SetRefusalsFor(send.newAddress) > send.refusals
+                     ? QStringLiteral("the unit answered that it did not take them")
+                     : QStringLiteral("the unit did not answer them all");
   } else if (++send.ticks > kTakeTicks) {
     send.step = Step::Failed;
     send.why = QStringLiteral("no answer in time");
   }
 }
 
-void CSendBeforeDrop::Finish() {
+void CSendBeforeDrop::StopSends() {
   if (CTimerService* timers = m_host.CanvasTimers())
     timers->KillTimerByKind(kTimerKind);
+  if (m_pLinkHolder) {
+    m_pLinkHolder = nullptr;
+    m_host.HoldNetworkLink(nullptr);
+  }
+  CloseProgress();
+}
+
+void CSendBeforeDrop::CancelWait() {
+  if (m_Sends.empty() || m_bAsking)
+    return;
+  QStringList names;
+  for (const Send& send : m_Sends)
+    if (send.step != Step::Taken)
+      names << (send.object ? UnitName(send.kind, send.object) : send.name);
+  m_Sends.clear();
+  m_Again = nullptr;
+  m_bFinishing = false;
+  m_Finish.stop();
+  StopSends();
+  StopWatch();
+  // As Abort: the window stays, and what the units have not taken stays unsent.
+  m_host.AddStatusLineTimed(QStringLiteral("Device settings: the wait was cancelled; not taken by %1.\r\n")
+                                .arg(names.isEmpty() ? QStringLiteral("none") : NameList(names)));
+}
+
+void CSendBeforeDrop::ShowProgress() {
+  CloseProgress();
+  auto* dialog = new QProgressDialog(m_host.DialogParent());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Device Settings"));
+  dialog->setCancelButtonText(QStringLiteral("Cancel"));
+  // It holds the window: no command, no choice and no second Exit while the units answer.
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setAutoClose(false);
+  dialog->setAutoReset(false);
+  dialog->setMinimumDuration(0);
+  // Its own bar is set directly: the dialog's setValue runs the event loop of a modal dialog,
+  // inside the tick.
+  m_pBar = new QProgressBar(dialog);
+  dialog->setBar(m_pBar);
+  dialog->setRange(0, static_cast<int>(m_Sends.size()));
+  QObject::connect(dialog, &QProgressDialog::canceled, dialog, [this] { CancelWait(); });
+  m_pProgress = dialog;
+  UpdateProgress();
+  dialog->show();
+}
+
+void CSendBeforeDrop::UpdateProgress() {
+  if (!m_pProgress)
+    return;
+  QStringList lines;
+  int ended = 0;
+  for (const Send& send : m_Sends) {
+    if (!IsOpen(send))
+      ++ended;
+    if (lines.size() >= kProgressLines)
+      continue;
+    QString state;
+    switch (send.step) {
+    case Step::Turn:
+      state = send.network && send.object != m_pLinkHolder ? QStringLiteral("waiting for the network link")
+                                                           : QStringLiteral("waiting for its link");
+      break;
+    case Step::Sent: state = QStringLiteral("sent, waiting for its answer"); break;
+    case Step::Taken: state = QStringLiteral("taken"); break;
+    case Step::Failed: state = QStringLiteral("not taken: ") + send.why; break;
+    }
+    lines << (send.object ? UnitName(send.kind, send.object) : send.name) + QStringLiteral(": ") + state;
+  }
+  if (m_Sends.size() > static_cast<size_t>(kProgressLines))
+    lines << QStringLiteral("and %1 more").arg(m_Sends.size() - kProgressLines);
+  m_pProgress->setLabelText(QStringLiteral("Sending the device settings; the command goes on once every unit has "
+                                           "taken them.\n\n") +
+                            lines.join(QLatin1Char('\n')));
+  if (m_pBar)
+    m_pBar->setValue(ended);
+}
+
+void CSendBeforeDrop::CloseProgress() {
+  if (!m_pProgress)
+    return;
+  QProgressDialog* dialog = m_pProgress;
+  m_pProgress = nullptr;
+  QObject::disconnect(dialog, &QProgressDialog::canceled, nullptr, nullptr);
+  dialog->close();  // deleted on close
+}
+
+void CSendBeforeDrop::Finish() {
+  StopSends();
   std::vector<Send> sends = std::move(m_Sends);
   m_Sends.clear();
   std::function<void()> again = std::move(m_Again);
@@ -407,8 +531,8 @@ void CSendBeforeDrop::Finish() {
     return;
   }
   if (answer == qxms::IDIGNORE) {
-    // Only what was sent and not taken goes: a unit set again after Yes keeps its settings,
-    // and the command asks about it.
+    // What the box named goes, and only that: a unit set again on the window after Yes keeps
+    // its settings, and the command asks about it.
     for (const Send* send : failed)
       if (send->object && !SetSinceSent(send->object))
         Host().DropUnsentOf(send->kind, send->object);
