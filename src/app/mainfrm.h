@@ -5,7 +5,7 @@
 // call it by name.
 #pragma once
 
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/frameseams.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"

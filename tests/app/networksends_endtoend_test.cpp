@@ -8,13 +8,13 @@
 // (Each unit's turn replaces the link's connection with the link's own pauses: about a second a
 // unit, eight units and their reads in the longest case.)
 #include "app/canvas/framecanvas.h"
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "app/selection/selectionrouting.h"
-#include "app/sendbeforedrop.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/questionanswers.h"

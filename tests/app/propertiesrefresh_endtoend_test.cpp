@@ -6,8 +6,8 @@
 // canvas panel at once; a press on that panel right after Link acts on the panel that replaces
 // it. The Status pane's buttons take a field being typed first; the close asks about a unit's
 // settings not sent.
-#include "app/controllerview.h"
-#include "app/dockingpanes.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/docking/dockingpanes.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -15,10 +15,10 @@
 #include "app/selection/selectionrouting.h"
 #include "app/view/viewcommands.h"
 #include "network/ipcommandengine.h"
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
-#include "app/statuslog.h"
-#include "app/statusview.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
+#include "app/log/statuslog.h"
+#include "app/log/statusview.h"
 #include "device/hc_controller.h"
 #include "pagemodel/element.h"
 #include "panels/devicepanel.h"

@@ -1,7 +1,7 @@
 // The question before a command drops units, without the window: a fake host, the real request
 // ring and Properties host, a receiver's panel that holds one unit's unsent name, and NV540
 // units on the network link whose panel holds theirs.
-#include "app/sendbeforedrop.h"
+#include "app/unsent/sendbeforedrop.h"
 
 #include "common/fakehost.h"
 #include "common/fakeprompts.h"

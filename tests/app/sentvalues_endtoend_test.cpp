@@ -11,7 +11,7 @@
 // set's send.
 // (A case starts its simulator and the window under the sanitizers: 2.5-6 s a case beside a
 // parallel build on all cores, most of it the unit's first connection and reads.)
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/paneloverusb.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"

@@ -6,8 +6,8 @@
 // went; Add to Scan asks as the other commands that drop units do. A panel's own Update is
 // taken the same way.
 // (Each case starts its simulators and runs the window under the sanitizers: a few seconds each.)
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "common/paneloverusb.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"
