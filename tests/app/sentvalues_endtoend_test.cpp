@@ -524,20 +524,21 @@ TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndIsReadBack) {
   for (int tick = 0; tick < kReplyWaitTicks; ++tick)
     d->OnTimer();
   ASSERT_FALSE(InFlight(*d, 30));
-  // The idle link's keep-alive (the open command, code 0): its answer comes behind the late one.
+  // Stepped until the write has ended and the address in doubt is to be read back (or the idle
+  // link's keep-alive, code 0, went first); from there the link's ticks are its own, so the
+  // read-back's wait is a real one.
   CControllerLink& link = *d->m_pController;
-  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0; ++tick) {
+  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0 && !link.IsReadingBack(); ++tick) {
     d->OnTimer();
     QCoreApplication::processEvents();
   }
-  ASSERT_EQ(link.m_nCurrentCommand, 0) << "no keep-alive; " << Logged().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return link.m_bReady && link.m_nCurrentCommand == 0; })) << Logged().toStdString();
   ResumeTicks(*d);
 
   EXPECT_TRUE(Logged().contains(QStringLiteral("Update of QX-NV540DEC \"Wall Dec\" failed: no reply to 1 of")))
       << Logged().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return Idle() && Logged().contains(QStringLiteral("read back")); }))
       << Logged().toStdString();
+  ASSERT_TRUE(Logged().contains(QStringLiteral("read back: the panel shows what the unit has"))) << Logged().toStdString();
   EXPECT_NE(unitHas, d->m_strAuxIPDev);
   EXPECT_TRUE(IsSameIPAddress(d->m_strAuxIPDev, QStringLiteral("10.0.0.15"))) << "the unit's, as read back";
   EXPECT_TRUE(IsSameIPAddress(ShownBy(panel->VideoEdit(CTaskNV540Properties::VIDEO_IP)), QStringLiteral("10.0.0.15")));
