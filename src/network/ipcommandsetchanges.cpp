@@ -187,19 +187,33 @@ uint32_t CIPCommandEngine::MovedAddress(uint32_t from) const {
 template <typename Apply>
 void CIPCommandEngine::ForSetRecord(const SetChange& change, Apply apply) {
   const uint32_t movedTo = MovedAddress(change.address);
-  const auto find = [&](auto& table, int count, bool transmitter) {
+  // Units left at one address each have their record: the change is the record's that holds
+  // what the user set and sent (the name or MAC it carried, or the move from the change's
+  // address), before any other record found there.
+  const auto edited = [&](const auto& record) {
+    switch (change.command) {
+    case iptv::kSetDeviceName: return record.PendingName == change.value && record.Name != change.value;
+    case iptv::kSetMacAddress: return IsSameMACAddress(record.PendingMACAddress, change.value);
+    case iptv::kSetIpAddress:
+      return !record.MovedFrom.isEmpty() && iptv::AddressValue(record.MovedFrom) == change.address;
+    default: return false;
+    }
+  };
+  const auto find = [&](auto& table, int count, bool transmitter, bool onlyEdited) {
     for (int i = 0; i < count; ++i) {
       auto& record = table[static_cast<size_t>(i)];
       const uint32_t at = iptv::AddressValue(record.IPAddress);
-      if (at == change.address || (movedTo != 0 && at == movedTo) || (change.newAddress != 0 && at == change.newAddress)) {
+      if ((at == change.address || (movedTo != 0 && at == movedTo) || (change.newAddress != 0 && at == change.newAddress)) &&
+          (!onlyEdited || edited(record))) {
         apply(record, i, transmitter);
         return true;
       }
     }
     return false;
   };
-  if (!find(Receivers, ReceiverCount, false))
-    find(Transmitters, TransmitterCount, true);
+  for (const bool onlyEdited : {true, false})
+    if (find(Receivers, ReceiverCount, false, onlyEdited) || find(Transmitters, TransmitterCount, true, onlyEdited))
+      return;
 }
 
 void CIPCommandEngine::TakeSetValue(const SetChange& change) {

@@ -515,6 +515,14 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       FakeIPSockets sockets;
       CIPCommandEngine engine(&host, &sockets);
       engine.PrepareRequestHeader(kOwn);
+      // Another unit left at the same address: its record is not the one the change is for.
+      IPReceiverInfo& other = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+      other.Name = other.PendingName = "Screen";
+      other.MACAddress = other.PendingMACAddress = "00:1C:91:00:00:04";
+      other.IPAddress = other.PendingIPAddress = other.ReportedAddress = "192.168.1.30";
+      other.Netmask = other.PendingNetmask = "255.255.255.0";
+      other.Gateway = other.PendingGateway = "192.168.1.1";
+      const IPReceiverInfo otherBefore = other;
       IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
       t.Name = "Camera 1";
       t.MACAddress = "00:1C:91:00:00:01";
@@ -560,6 +568,11 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
                 taken && f.code == 9 ? QStringList{"TX 0 was 00:1C:91:00:00:01"} : QStringList{});
       // And so do their names and addresses.
       EXPECT_EQ(host.namesTaken, taken && f.code != 9 ? QStringList{"TX 0"} : QStringList{});
+      EXPECT_EQ(other.Name, otherBefore.Name);
+      EXPECT_EQ(other.MACAddress, otherBefore.MACAddress);
+      EXPECT_EQ(other.IPAddress, otherBefore.IPAddress);
+      EXPECT_EQ(other.Netmask, otherBefore.Netmask);
+      EXPECT_EQ(other.Gateway, otherBefore.Gateway);
     }
   }
 }
