@@ -178,13 +178,14 @@ PictureDecodes::~PictureDecodes() {
     m_pShared->queue.clear();
     m_pShared->ended.clear();
   }
+  m_Taking.clear();
   // Results already posted go with their receiver.
   m_pReceiver.reset();
 }
 
 int PictureDecodes::EndedNotTakenIn() const {
   const std::lock_guard<std::mutex> hold(m_pShared->lock);
-  return static_cast<int>(m_pShared->ended.size());
+  return static_cast<int>(m_pShared->ended.size() + m_Taking.size());
 }
 
 int PictureDecodes::Running() const {
@@ -261,38 +262,40 @@ std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, 
     job->guard = g_guard;  // the clock's starts with the decode
   }
   ++m_nPending;
+  std::vector<std::shared_ptr<Job>> starting;
   {
     const std::lock_guard<std::mutex> hold(m_pShared->lock);
     m_pShared->queue.push_back(job);
+    starting = TakeStartable(*m_pShared);
   }
-  StartMore(m_pShared);
+  Begin(m_pShared, starting);
   return job->ticket;
 }
 
-void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
+std::vector<std::shared_ptr<PictureDecodes::Job>> PictureDecodes::TakeStartable(Shared& shared) {
   std::vector<std::shared_ptr<Job>> starting;
-  {
-    const std::lock_guard<std::mutex> hold(shared->lock);
-    while (!shared->queue.empty()) {
-      const std::shared_ptr<Job> job = shared->queue.front();
-      // Its page went (or its texture) before it started: handed back as dropped.
-      if (job->ticket->dead || job->ticket->wanted == 0) {
-        shared->queue.pop_front();
-        auto dropped = std::make_shared<DecodedPicture>();
-        dropped->end = PictureEnd::Dropped;
-        Ended(*shared, job, std::move(dropped));
-        continue;
-      }
-      // One decode always runs, whatever it may hold; more only within the bound.
-      if (shared->running > 0 &&
-          (shared->bytes + job->cost > kBytesInFlight || shared->running >= Pool().maxThreadCount()))
-        break;
-      shared->queue.pop_front();
-      ++shared->running;
-      shared->bytes += job->cost;
-      starting.push_back(job);
+  while (!shared.queue.empty()) {
+    const std::shared_ptr<Job> job = shared.queue.front();
+    // Its page went (or its texture) before it started: handed back as dropped.
+    if (job->ticket->dead || job->ticket->wanted == 0) {
+      shared.queue.pop_front();
+      auto dropped = std::make_shared<DecodedPicture>();
+      dropped->end = PictureEnd::Dropped;
+      Ended(shared, job, std::move(dropped));
+      continue;
     }
+    // One decode always runs, whatever it may hold; more only within the bound.
+    if (shared.running > 0 && (shared.bytes + job->cost > kBytesInFlight || shared.running >= Pool().maxThreadCount()))
+      break;
+    shared.queue.pop_front();
+    ++shared.running;
+    shared.bytes += job->cost;
+    starting.push_back(job);
   }
+  return starting;
+}
+
+void PictureDecodes::Begin(const std::shared_ptr<Shared>& shared, const std::vector<std::shared_ptr<Job>>& starting) {
   for (const auto& job : starting)
     Pool().start([shared, job] { Run(shared, job); });
 }
@@ -307,14 +310,17 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
   auto result =
       std::make_shared<DecodedPicture>(
       ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep));
+  // Ended and the next begun under one hold of the lock the window's thread takes too.
+  std::vector<std::shared_ptr<Job>> starting;
   {
     const std::lock_guard<std::mutex> hold(shared->lock);
     --shared->running;
     shared->bytes -= job->cost;
     shared->reads += result->reads;
     Ended(*shared, job, std::move(result));
+    starting = TakeStartable(*shared);
   }
-  StartMore(shared);
+  Begin(shared, starting);
 }
 
 void PictureDecodes::Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result) {
@@ -335,20 +341,22 @@ void PictureDecodes::TakeIn() {
   // every turn's share goes to other work (a page drawn in pieces, a flood of replies), the
   // pictures still come, one a turn.
   for (bool first = true; first || !turn.hasExpired(); first = false) {
-    std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next;
-    {
+    if (m_Taking.empty()) {
+      // All that ended so far at one hold of the lock: the workers end small pictures by the
+      // thousand, and a hold a picture had the window's thread wait on them.
       const std::lock_guard<std::mutex> hold(m_pShared->lock);
       if (m_pShared->ended.empty()) {
         m_pShared->takeInAsked = false;
         return;
       }
-      next = std::move(m_pShared->ended.front());
-      m_pShared->ended.pop_front();
+      m_Taking.swap(m_pShared->ended);
     }
+    const std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next = std::move(m_Taking.front());
+    m_Taking.pop_front();
     Finish(next.first, *next.second);
   }
   const std::lock_guard<std::mutex> hold(m_pShared->lock);
-  if (m_pShared->ended.empty())
+  if (m_Taking.empty() && m_pShared->ended.empty())
     m_pShared->takeInAsked = false;
   else if (m_pShared->receiver)
     AskTakeIn(*m_pShared);

@@ -9,9 +9,12 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class QThreadPool;
 
@@ -117,7 +120,10 @@ private:
   // The queue, shared with the workers: a worker that ends starts the next decodes that fit, so
   // a page's pictures do not wait for turns of the window's loop between them.
   struct Shared;
-  static void StartMore(const std::shared_ptr<Shared>& shared);
+  // The queued decodes that may begin now, counted as under way (the lock held), and their
+  // start on the pool.
+  static std::vector<std::shared_ptr<Job>> TakeStartable(Shared& shared);
+  static void Begin(const std::shared_ptr<Shared>& shared, const std::vector<std::shared_ptr<Job>>& starting);
   static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job);
   // A decode ended (its lock held): handed back to the window's thread.
   static void Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result);
@@ -128,6 +134,9 @@ private:
 
   std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back
   std::shared_ptr<Shared> m_pShared;
+  // Ended decodes moved out of the shared queue, taken in a turn's share at a time (the window's
+  // thread only).
+  std::deque<std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>>> m_Taking;
   int m_nPending = 0;
   std::function<void(const QString&)> m_Log;
 };
