@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <deque>
@@ -29,6 +30,8 @@ constexpr int kWorkerNice = 3;
 // The ended decodes taken in by the window in one turn, about: each may repaint its area, and a
 // page of thousands of small pictures ends thousands of decodes in a few turns.
 constexpr int kTakeInTurnMs = 4;
+// The least time between two take-ins asked by the workers (a backlog is taken turn after turn).
+constexpr qint64 kTakeInGapMs = 4;
 
 std::mutex g_guardLock;
 std::function<bool()> g_guard;  // a test's, in place of the clock
@@ -214,6 +217,12 @@ QThreadPool& PictureDecodes::Pool() {
   return *pool;
 }
 
+int PictureDecodes::Workers() {
+  // Read once: the pool's own count takes its lock, and it is asked with the queue's held.
+  static const int workers = Pool().maxThreadCount();
+  return workers;
+}
+
 qint64 PictureDecodes::DecodeCost(qint64 fileBytes) {
   return std::max<qint64>(fileBytes, 0) + kPackPictureBounds.bytes + kPictureWorkingBytes;
 }
@@ -285,7 +294,7 @@ std::vector<std::shared_ptr<PictureDecodes::Job>> PictureDecodes::TakeStartable(
       continue;
     }
     // One decode always runs, whatever it may hold; more only within the bound.
-    if (shared.running > 0 && (shared.bytes + job->cost > kBytesInFlight || shared.running >= Pool().maxThreadCount()))
+    if (shared.running > 0 && (shared.bytes + job->cost > kBytesInFlight || shared.running >= Workers()))
       break;
     shared.queue.pop_front();
     ++shared.running;
@@ -328,14 +337,27 @@ void PictureDecodes::Ended(Shared& shared, const std::shared_ptr<Job>& job, std:
     return;
   shared.ended.emplace_back(job, std::move(result));
   if (!std::exchange(shared.takeInAsked, true))
-    AskTakeIn(shared);
+    QMetaObject::invokeMethod(shared.receiver, [owner = shared.owner] { owner->TakeInSoon(); }, Qt::QueuedConnection);
 }
 
 void PictureDecodes::AskTakeIn(Shared& shared) {
   QMetaObject::invokeMethod(shared.receiver, [owner = shared.owner] { owner->TakeIn(); }, Qt::QueuedConnection);
 }
 
+void PictureDecodes::TakeInSoon() {
+  // Small pictures end faster than the window takes one in: taken in as each ended, every one
+  // cost the window a turn of its loop. Those that end within a gap after a take-in wait for the
+  // gap's end, together (the canvas shows them a frame at a time anyway).
+  const qint64 since = m_TakenInAt.isValid() ? m_TakenInAt.elapsed() : kTakeInGapMs;
+  if (since >= kTakeInGapMs) {
+    TakeIn();
+    return;
+  }
+  QTimer::singleShot(static_cast<int>(kTakeInGapMs - since), Qt::PreciseTimer, m_pReceiver.get(), [this] { TakeIn(); });
+}
+
 void PictureDecodes::TakeIn() {
+  m_TakenInAt.start();
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kTakeInTurnMs);
   // A turn whose share of split work is spent leaves the rest to the next, but takes one: where
   // every turn's share goes to other work (a page drawn in pieces, a flood of replies), the
@@ -343,8 +365,13 @@ void PictureDecodes::TakeIn() {
   for (bool first = true; first || !turn.hasExpired(); first = false) {
     if (m_Taking.empty()) {
       // All that ended so far at one hold of the lock: the workers end small pictures by the
-      // thousand, and a hold a picture had the window's thread wait on them.
-      const std::lock_guard<std::mutex> hold(m_pShared->lock);
+      // thousand, and a hold a picture had the window's thread wait on them. Past the first, a
+      // lock a worker holds leaves the rest to the next turn.
+      std::unique_lock<std::mutex> hold(m_pShared->lock, std::defer_lock);
+      if (first)
+        hold.lock();
+      else if (!hold.try_lock())
+        break;
       if (m_pShared->ended.empty()) {
         m_pShared->takeInAsked = false;
         return;

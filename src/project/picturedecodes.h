@@ -4,6 +4,7 @@
 // decode starts only when its file and the most a decode may hold fit beside the others.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -114,6 +115,8 @@ public:
 
   // The pool the decodes run on, one for the process.
   static QThreadPool& Pool();
+  // Its threads, as it was made with.
+  static int Workers();
 
 private:
   struct Job;
@@ -130,6 +133,9 @@ private:
   static void AskTakeIn(Shared& shared);
   // On the window's thread: the ended decodes, as many as the turn has room for.
   void TakeIn();
+  // Asked by a worker once the last take-in left none: at once, or at the end of the gap after
+  // the last.
+  void TakeInSoon();
   void Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result);
 
   std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back
@@ -137,6 +143,7 @@ private:
   // Ended decodes moved out of the shared queue, taken in a turn's share at a time (the window's
   // thread only).
   std::deque<std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>>> m_Taking;
+  QElapsedTimer m_TakenInAt;  // the last take-in's start
   int m_nPending = 0;
   std::function<void(const QString&)> m_Log;
 };
