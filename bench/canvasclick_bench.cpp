@@ -14,7 +14,7 @@
 #include "common/manydots.h"
 #include "common/testwindow.h"
 
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/canvas/framecanvas.h"
 #include "app/panes/framepanes.h"
 #include "device/csdevice.h"

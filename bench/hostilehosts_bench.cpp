@@ -23,7 +23,7 @@
 #include "network/hostileunits.h"
 #include "network/silentunits.h"
 #include "benchstats.h"
-#include "app/statuslog.h"
+#include "app/log/statuslog.h"
 #include "device/csdevice.h"
 #include "network/registration.h"
 

@@ -25,7 +25,7 @@
 #include "app/panes/framepanes.h"
 #include "network/ipcommandengine.h"
 #include "app/qxtool.h"
-#include "app/statusview.h"
+#include "app/log/statusview.h"
 #include "benchwindow.h"
 #include "common/testwindow.h"
 #include "network/iptvfakes.h"

@@ -9,8 +9,8 @@
 // alternately (ours first, then the reference first, ...) and every run gives one ratio,
 // speed of ours over speed of the reference: above 1 we are faster. Run inside `unshare -n`
 // (netreceive.sh does).
-#include "app/statuslog.h"
-#include "app/statusview.h"
+#include "app/log/statuslog.h"
+#include "app/log/statusview.h"
 #include "device/csdevice.h"
 #include "network/ipcommandengine.h"
 #include "network/mastercontrollerlink.h"

@@ -7,7 +7,7 @@
 //   switchersfolder_bench [files, default 100000] [swt | txt, default swt] [list reads, default 3]
 // swt: every file a configuration ("Config000001.swt", empty); txt: other files, beside two
 // configurations.
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/panes/framepanes.h"
 #include "app/qxtool.h"
 #include "benchwindow.h"

@@ -1,6 +1,6 @@
 #include "app/frameseams.h"
 
-#include "app/netidentity.h"
+#include "app/scan/netidentity.h"
 
 bool CHostInterfaces::GetLocalAddresses(QStringList& addresses) {
   return ListLocalIPv4Addresses(addresses) && !addresses.isEmpty();

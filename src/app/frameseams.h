@@ -1,5 +1,6 @@
 // What the main window asks of the host's network when it is built, created and destroyed.
-// The program runs with CHostInterfaces; tests give their own addresses.
+// The program runs with CHostInterfaces; tests give their own addresses. The window is given it
+// (by the program's entry or a test) and hands it to the scan: a seam of the window's, in src/app.
 #pragma once
 
 #include <QStringList>

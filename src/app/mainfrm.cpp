@@ -1,5 +1,5 @@
 #include "app/mainfrm.h"
-#include "app/sendbeforedrop.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "app/canvas/framecanvas.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
@@ -7,7 +7,7 @@
 #include "app/devtools/devtools.h"
 #include "app/docking/framedocking.h"
 #include "app/firmware/firmwaredelivery.h"
-#include "app/inputactivity.h"
+#include "app/project/inputactivity.h"
 #include "app/ipsystem/ipsystemcommands.h"
 #include "app/keys/designerkeys.h"
 #include "app/settings/framesettings.h"
@@ -31,15 +31,15 @@
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
 
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/overip/overipview.h"
-#include "app/propertiesview.h"
-#include "app/sprojectview.h"
-#include "app/loadingdialog.h"
-#include "app/panewidths.h"
+#include "app/panes/propertiesview.h"
+#include "app/panes/sprojectview.h"
+#include "app/firmware/loadingdialog.h"
+#include "app/docking/panewidths.h"
 #include "app/qxtool.h"
-#include "app/toolkitstore.h"
-#include "app/windowclosewatch.h"
+#include "app/settings/toolkitstore.h"
+#include "app/scan/windowclosewatch.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "platform/appglobals.h"
@@ -229,11 +229,7 @@ struct CMainFrame::Hosts {
     void TakeTypedField() override { m_frame.m_pSelection->TakeTypedField(); }
     CTimerService* CanvasTimers() override { return m_frame.View() ? &m_frame.View()->Timers() : nullptr; }
     CIPCommandEngine& IPEngine() override { return m_frame.IPEngine(); }
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-    CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
-    void SelectDevice(CSDevice* device, bool showAgain) override {
-      m_frame.m_pSelection->SelectDevice(device, showAgain);
-    }
+    void HoldNetworkLink(CSDevice* unit) override { m_frame.m_pDeviceLinks->HoldNetworkLink(unit); }
     QWidget* DialogParent() override { return &m_frame; }
 
   private:

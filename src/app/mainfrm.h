@@ -2,10 +2,11 @@
 // owns and forms the folder texts; Create() builds the window (canvas, network identity, status
 // bar, menus, docking panes, project path, title). The state and operations of each subsystem
 // live in that subsystem's components; the main window holds them and forwards where others
-// call it by name.
+// call it by name. It stays in src/app, above the jobs' folders: it is the window every job
+// serves, and the one file that builds and wires them all.
 #pragma once
 
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/frameseams.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"

@@ -1,5 +1,6 @@
 // The program's own icon, the one its desktop entry names (dist/qxms.svg), drawn for the window:
-// the toolkit here has no SVG reader.
+// the toolkit here has no SVG reader. The program's entry sets it once for every window it shows
+// (the main window, the panes floating, the dialogs of every job), so it is src/app's.
 #pragma once
 
 #include <QIcon>

@@ -2,6 +2,7 @@
 // for the first time, so the program and the bench's minimal window stop at the same point. With
 // QXMS_BENCH_START_NS (the launcher's CLOCK_REALTIME at the exec, in ns) it writes the time from
 // then to that paint, in ms, and the process's CPU until then to QXMS_BENCH_PAINT_FILE: the leave's own saves are not the start.
+// In src/app beside the program's entry (src/main.cpp), which the bench's minimal window shares.
 #pragma once
 
 #include <QByteArray>

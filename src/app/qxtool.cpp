@@ -1,11 +1,11 @@
 #include "app/qxtool.h"
 
-#include "app/aboutdlg.h"
+#include "app/view/aboutdlg.h"
 #include "app/mainfrm.h"
 #include "app/scan/scanconnections.h"
-#include "app/paneart.h"
+#include "app/panes/paneart.h"
 #include "app/programicon.h"
-#include "app/sprojectview.h"
+#include "app/panes/sprojectview.h"
 #include "platform/appglobals.h"
 
 #include <QApplication>

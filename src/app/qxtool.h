@@ -1,5 +1,6 @@
 // The application object: keeps the command line, prepares the platform, creates the main
-// window and shows it. It holds no program state of its own.
+// window and shows it. It holds no program state of its own. In src/app beside the window: it is
+// the program's entry (src/main.cpp), which every job is started from.
 #pragma once
 
 #include "platform/prompts.h"

@@ -1,6 +1,7 @@
 // The program's string table: the prompt texts of commands and the captions of the ribbon's
 // tabs and groups. A prompt holds "tooltip\ncaption"; a text without a line break is its own
-// caption.
+// caption. Shared by the ribbon (captions, tooltips) and customizing (the command lists), so it
+// is src/app's, not one job's.
 #pragma once
 
 #include <QString>

@@ -13,9 +13,12 @@ public:
   virtual ~IControllerTcpLink() = default;
   // Connected, with no reset or connect pending (sends and pauses may be).
   virtual bool IsControllerConnected() = 0;
+  // Connected as above, and to this address and port: the link serves one unit at a time, and
+  // a unit's words go only over a connection to that unit.
+  virtual bool IsControllerConnectedTo(const QString& /*ip*/, const QString& /*port*/) { return IsControllerConnected(); }
   // Starts a reconnect to the numeric address and port (a connected link is reset first).
-  // 1 when it is under way or done, 0 when it failed at once or is refused because another
-  // reconnect is under way.
+  // 1 when it is under way or done, 0 when it failed at once or is refused because a reconnect
+  // to the same address and port is under way (one to another address goes in after it).
   virtual int ReconnectController(const QString& ip, const QString& port) = 0;
   // Disconnects, with the link's own short pauses around it.
   virtual void ResetControllerLink() = 0;

@@ -436,6 +436,11 @@ public:
   void ConnectNetworkLink() override;
   bool IsUsbLink() const;
   bool IsLinkOpen() override;
+  // A network unit while another unit's send holds the link.
+  bool WaitsForNetworkLink() const;
+  // Where the unit's last connect went (empty: none yet); the link is the unit's while it is
+  // connected there or to the unit's own address.
+  QString m_strLinkIP, m_strLinkPort;
   int SendOpenCommand() override;
   virtual void CloseLink();
   int SendCommand(const QString& text) override;

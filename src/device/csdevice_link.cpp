@@ -196,6 +196,9 @@ void CSDevice::OnTimer() {
   }
   if (m_bDialogShown)
     return;
+  // Another unit's send holds the network link: this unit's waits stand still until its turn.
+  if (WaitsForNetworkLink())
+    return;
   if (RunLinkSteps(*this))
     return;
   if (!m_pComm || !m_bScanning) {
@@ -276,19 +279,37 @@ void CSDevice::OnLinkOpened(bool fullRead) {
 }
 
 void CSDevice::ConnectNetworkLink() {
-  if (!m_pOwner || m_pComm)
+  if (!m_pOwner || m_pComm || WaitsForNetworkLink())
     return;
-  if (IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink())
+  if (IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink()) {
+    m_strLinkIP = m_Dev.m_strIP;
+    m_strLinkPort = m_Dev.m_strTcpPort;
     tcp->ReconnectController(m_Dev.m_strIP, m_Dev.m_strTcpPort);
+  }
 }
 
 bool CSDevice::IsUsbLink() const { return m_pComm && m_nLinkType == kLinkUsb; }
+
+bool CSDevice::WaitsForNetworkLink() const {
+  if (m_pComm || !m_pOwner)
+    return false;
+  const CSDevice* holder = m_pOwner->NetworkLinkHolder();
+  return holder && holder != this;
+}
 
 bool CSDevice::IsLinkOpen() {
   if (m_pComm)
     return m_bPortOpen != 0;
   IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr;
-  return tcp && tcp->IsControllerConnected();
+  if (!tcp)
+    return false;
+  // The unit whose send holds the link is open only over a connection to it (where it was
+  // reached, or the address it reports): the link may still be connected to the unit it
+  // served before.
+  if (m_pOwner->NetworkLinkHolder() == this && (!m_strLinkIP.isEmpty() || !m_Dev.m_strIP.isEmpty()))
+    return (!m_strLinkIP.isEmpty() && tcp->IsControllerConnectedTo(m_strLinkIP, m_strLinkPort)) ||
+           (!m_Dev.m_strIP.isEmpty() && tcp->IsControllerConnectedTo(m_Dev.m_strIP, m_Dev.m_strTcpPort));
+  return tcp->IsControllerConnected();
 }
 
 int CSDevice::SendOpenCommand() {
@@ -337,7 +358,8 @@ void CSDevice::CloseLink() {
   // No answer of this link is taken once it is closed.
   if (m_pController)
     m_pController->AbandonWait();
-  if (tcp)
+  // The link serves another unit's send now: that unit's connection stays.
+  if (tcp && !WaitsForNetworkLink())
     tcp->ResetControllerLink();
 }
 
@@ -356,12 +378,12 @@ int CSDevice::SendCommand(const QString& text) {
     return m_pComm->WriteComm(reinterpret_cast<const uint8_t*>(bytes.data()),
                               static_cast<int>(bytes.size()));
   }
-  if (!m_pOwner)
-    return 0;
+  if (!m_pOwner || WaitsForNetworkLink())
+    return 0;  // the link is another unit's now
   IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink();
   if (!tcp)
     return 0;
-  if (!tcp->IsControllerConnected()) {
+  if (!IsLinkOpen()) {
     // The text follows the connect and the controller's pause in the link's own steps; with
     // no connect under way (it failed at once) the send fails now.
     ConnectNetworkLink();

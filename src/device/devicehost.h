@@ -74,6 +74,9 @@ public:
   virtual IDeviceTimers* DeviceTimers() = 0;
   // The single TCP link to a controller or unit; null when there is none.
   virtual IControllerTcpLink* ControllerTcpLink() = 0;
+  // The unit whose send holds that link, one unit at a time (null: none, the selection's
+  // device uses it): another network unit neither ticks nor sends meanwhile.
+  virtual CSDevice* NetworkLinkHolder() { return nullptr; }
   // Where serial watch threads post WM_SERIAL_DATA; thread-safe; null posts nothing.
   virtual qxms::IMessagePoster* MessagePoster() = 0;
 

@@ -9,6 +9,8 @@
 #include "device/hc_commands.h"
 #include "platform/clock.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -111,6 +113,9 @@ void CControllerLink::DropQueue() {
   m_nTail = m_nHead;
   m_UnitLines.clear();
   AbandonWait();
+  // Its reads went with the queue: what they were to tell stays in doubt.
+  if (IsReadingBack())
+    EndReadBackReport();
 }
 
 void CControllerLink::AbandonWait() {
@@ -124,6 +129,8 @@ void CControllerLink::DropWaitRecord() {
   m_LineTaken = nullptr;
   if (m_pDevice)
     m_pDevice->DropCarried();
+  // A read-back whose wait ended without its answer tells nothing.
+  SettleReadBackWord(false);
 }
 
 CControllerLink::AnswerForm CControllerLink::AnswerFormOf(int code) {
@@ -485,6 +492,7 @@ void CControllerLink::SendNextWord() {
     // A word outside the command table has no text: it is dropped alone.
     m_nTail = (m_nTail + 1) % kCommandRingSize;
     CountWriteWord(false);
+    CountReadBackWord(false);
     return;
   }
   IControllerTransport* t = Transport();
@@ -498,10 +506,12 @@ void CControllerLink::SendNextWord() {
     if (m_pDevice && code != kUnitLineWord)
       m_pDevice->NoteWordSent(code);
     m_nCurrentCommand = code;
+    m_nWordSent = m_Ring[static_cast<size_t>(m_nTail)];
     m_LineTaken = std::move(taken);
     m_bReady = 0;
     m_nTail = (m_nTail + 1) % kCommandRingSize;
     CountWriteWord(true);
+    CountReadBackWord(true);
     if (IsReadFollowed())
       ++m_nReadSent;
   } else {
@@ -525,6 +535,7 @@ void CControllerLink::BeginWrite(const QString& what) {
       EndWriteReport(QString());
   }
   m_strWrite = what;
+  m_WriteDoubt.clear();
   m_nWriteAhead = static_cast<int>(QueuedWords().size());
   m_nWriteLeft = m_nWriteWords = m_nWriteMissed = 0;
   m_bWriteInFlight = 0;
@@ -563,8 +574,14 @@ void CControllerLink::SettleWriteWord(bool answered) {
   if (!m_bWriteInFlight)
     return;
   m_bWriteInFlight = 0;
-  if (!answered)
+  if (!answered) {
     ++m_nWriteMissed;
+    // Whether the unit took it is not known: a late answer, should it come, names no word.
+    int code = 0, parameter = 0;
+    SplitCommandWord(m_nWordSent, code, parameter);
+    if (IsAcknowledged(code) || code == kUnitLineWord || KindIn(m_nLinkKind, {37, 38}))
+      m_WriteDoubt.push_back(m_nWordSent);
+  }
   if (m_nWriteLeft == 0)
     EndWriteReport(QString());
 }
@@ -578,6 +595,149 @@ void CControllerLink::EndWriteReport(const QString& failure) {
   IDeviceHost* host = MainFrame();
   if (host && m_pDevice)
     host->AddStatusLineTimed(FollowedResultLine(what, failure, m_nWriteMissed, m_nWriteWords));
+  // A write cut short by its link reads nothing back over it.
+  if (failure.isEmpty() && !m_WriteDoubt.empty())
+    StartReadBack(what);
+  m_WriteDoubt.clear();
+}
+
+// --- the read-back of what a write left in doubt
+
+int CControllerLink::ReadBackWordOf(int word) const {
+  int code = 0, p = 0;
+  SplitCommandWord(word, code, p);
+  // An NV540 unit reports every setting of its own, its lines' values too, in its status: the
+  // read its Read ends with.
+  if (KindIn(m_nLinkKind, {37, 38}) || code == kUnitLineWord)
+    return 95;
+  switch (code) {
+  case 18: return 13;
+  case 19: return 14;
+  case 20: return 15;
+  case 21: return 16;
+  case 22: return 17;
+  case 33: return 2;
+  case 71: return 70;
+  case 73: return 74;
+  case 88: return 87;
+  case 90: case 112: return 89;
+  case 92: case 113: return 91;
+  case 94: case 114: return 93;
+  case 55: return MakeWord(p, 54);
+  case 75: return MakeWord(p, 76);
+  case 79: return p == 0 ? 0 : MakeWord(p, 80);  // the global port has no read
+  case 81: return MakeWord(p, 82);
+  case 83: return MakeWord(p, 84);
+  default: return 0;  // an apply, SaveRS, SavePC: no read tells what the unit has
+  }
+}
+
+void CControllerLink::StartReadBack(const QString& what) {
+  m_strReadBack = what;
+  m_ReadBackLeft.clear();
+  m_ReadBackDone.clear();
+  m_ReadBackMissed.clear();
+  m_bReadBackInFlight = m_bReadBackAnswered = 0;
+  for (const int word : m_WriteDoubt) {
+    const int read = ReadBackWordOf(word);
+    std::deque<ReadBack>& into = m_ReadBackLeft;
+    const auto same = std::find_if(into.begin(), into.end(), [read](const ReadBack& r) { return r.read == read; });
+    if (read == 0)
+      m_ReadBackMissed.push_back({0, {word}});
+    else if (same != into.end())
+      same->writes.push_back(word);
+    else
+      into.push_back({read, {word}});
+  }
+  m_nReadBackAhead = static_cast<int>(QueuedWords().size());
+  for (auto it = m_ReadBackLeft.begin(); it != m_ReadBackLeft.end();) {
+    if (Push(it->read)) {
+      ++it;
+      continue;
+    }
+    m_ReadBackMissed.push_back(*it);  // the ring said it is full
+    it = m_ReadBackLeft.erase(it);
+  }
+  if (m_ReadBackLeft.empty())
+    EndReadBackReport();
+}
+
+void CControllerLink::CountReadBackWord(bool sent) {
+  if (!IsReadingBack() || m_ReadBackLeft.empty())
+    return;
+  if (m_nReadBackAhead > 0) {
+    --m_nReadBackAhead;
+    return;
+  }
+  m_bReadBackInFlight = 1;
+  m_bReadBackAnswered = 0;
+  if (!sent)
+    SettleReadBackWord(false);
+}
+
+void CControllerLink::SettleReadBackWord(bool answered) {
+  if (!m_bReadBackInFlight || m_ReadBackLeft.empty())
+    return;
+  answered = answered || m_bReadBackAnswered;
+  m_bReadBackInFlight = m_bReadBackAnswered = 0;
+  (answered ? m_ReadBackDone : m_ReadBackMissed).push_back(m_ReadBackLeft.front());
+  m_ReadBackLeft.pop_front();
+  if (m_ReadBackLeft.empty())
+    EndReadBackReport();
+}
+
+QString CControllerLink::ReadBackValue(int read) const {
+  const ControllerSettings& v = m_pDevice->m_Dev;
+  switch (read) {
+  case 2: return QStringLiteral("the name \"%1\"").arg(v.m_strName);
+  case 13: return QStringLiteral("MAC ") + v.m_strMAC;
+  case 14: return QStringLiteral("IP address ") + v.m_strIP;
+  case 15: return QStringLiteral("net mask ") + v.m_strMask;
+  case 16: return QStringLiteral("gateway ") + v.m_strGateway;
+  case 17: return QStringLiteral("TCP port ") + v.m_strTcpPort;
+  default: return {};
+  }
+}
+
+void CControllerLink::EndReadBackReport() {
+  const QString what = m_strReadBack;
+  m_strReadBack.clear();
+  m_bReadBackInFlight = m_bReadBackAnswered = 0;
+  for (const ReadBack& left : m_ReadBackLeft)
+    m_ReadBackMissed.push_back(left);
+  m_ReadBackLeft.clear();
+  IDeviceHost* host = MainFrame();
+  if (!host || !m_pDevice)
+    return;
+  QStringList has;
+  bool shown = false;
+  for (const ReadBack& done : m_ReadBackDone) {
+    const QString value = ReadBackValue(done.read & 0xFF);
+    if (value.isEmpty())
+      shown = true;
+    else
+      has << value;
+  }
+  QStringList parts;
+  if (!has.isEmpty())
+    parts << QStringLiteral("read back: the unit has ") + has.join(QStringLiteral(", "));
+  else if (shown)
+    parts << QStringLiteral("read back: the panel shows what the unit has");
+  if (!m_ReadBackMissed.empty()) {
+    QStringList doubt;
+    for (const ReadBack& missed : m_ReadBackMissed)
+      for (const int word : missed.writes) {
+        const QString name = (word & 0xFF) == kUnitLineWord ? QStringLiteral("a unit line")
+                                                            : QString::fromLatin1(CommandName(word & 0xFF));
+        if (!doubt.contains(name))
+          doubt << name;
+      }
+    parts << QStringLiteral("in doubt: nothing read back tells whether the unit took ") + doubt.join(QStringLiteral(", "));
+  }
+  m_ReadBackDone.clear();
+  m_ReadBackMissed.clear();
+  const QString who = m_pDevice->m_strModel + QStringLiteral(" \"") + m_pDevice->m_Dev.m_strName + QLatin1Char('"');
+  host->AddStatusLineTimed(QStringLiteral("%1 of %2: %3.\r\n").arg(what, who, parts.join(QStringLiteral("; "))));
 }
 
 QString CControllerLink::FollowedResultLine(const QString& what, const QString& failure, int missed,

@@ -71,6 +71,8 @@ public:
   void MarkReplyAccepted() {
     m_bReady = 1;
     m_nOwedForm = kAnswerNone;  // the unit answers in order: an earlier answer is not coming
+    if (m_bReadBackInFlight)
+      m_bReadBackAnswered = 1;  // settled once its handler has written what the unit has
     SettleWriteWord(true);
   }
   // The link stops waiting for the word in flight without its answer (the link closes): what
@@ -130,6 +132,12 @@ public:
   // word is answered or given up, and one status line says how it ended.
   void StartFollowedRead();
   bool IsReadFollowed() const { return m_bReadFollowed != 0; }
+  // A followed write that left words in doubt (no answer of their own within their wait, or only
+  // a late one) reads what the unit has for them once it has ended: the read its Read has for
+  // that value (the NV540 units' status), once per write, and one status line says what came.
+  bool IsReadingBack() const { return !m_strReadBack.isEmpty(); }
+  // The read that tells what the unit has for a write word; 0 where no read does.
+  int ReadBackWordOf(int word) const;
 
   // One step of the sender, once per tick of the owning device.
   void OnTick();
@@ -181,6 +189,23 @@ public:
   uint8_t m_bReadFollowed = 0;
   int m_nReadSent = 0;
   int m_nReadMissed = 0;
+  int m_nWordSent = 0;  // the ring word in flight
+  // The followed write's words left in doubt, in their order.
+  std::vector<int> m_WriteDoubt;
+  // The read-back under way: the write it follows (empty: none), the words queued before its
+  // reads still to send, its reads still to settle (each with the write words it tells about),
+  // the one in flight and whether it was answered, and how each settled read went.
+  struct ReadBack {
+    int read = 0;
+    std::vector<int> writes;
+  };
+  QString m_strReadBack;
+  int m_nReadBackAhead = 0;
+  std::deque<ReadBack> m_ReadBackLeft;
+  uint8_t m_bReadBackInFlight = 0;
+  uint8_t m_bReadBackAnswered = 0;
+  std::vector<ReadBack> m_ReadBackDone;
+  std::vector<ReadBack> m_ReadBackMissed;
   // How an answer looks (AnswerFormOf): a late answer is only mistaken for a word's own when
   // both look alike. "DONE" answers every Save word, a tagged text every SPB, SPAET and SPI
   // line, the prompt every prompt-ended line: such an answer does not say which word it is for.
@@ -226,6 +251,15 @@ private:
   // The followed write's status line; `failure` empty: as its replies went.
   void EndWriteReport(const QString& failure);
   void EndReadReport(const QString& failure);
+  // The write has ended: its words in doubt are read back.
+  void StartReadBack(const QString& what);
+  // A word leaves the ring: counts it against the read-back.
+  void CountReadBackWord(bool sent);
+  void SettleReadBackWord(bool answered);
+  // The read-back's status line; every read not settled counts as unanswered.
+  void EndReadBackReport();
+  // What the unit has, as the read-back's line names it; empty where the read tells no one value.
+  QString ReadBackValue(int read) const;
   void NoteLinkLost();
   // A word whose reply did not come in time.
   void NoteMissedReply();

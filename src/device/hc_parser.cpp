@@ -339,6 +339,9 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
   if (m_bReplyComplete) {
     m_bReplyComplete = 0;
     DispatchReply();
+    // A read-back's answer has written what the unit has: its line may now say it.
+    if (m_bReadBackAnswered)
+      SettleReadBackWord(true);
   }
 }
 

@@ -31,6 +31,9 @@ public:
   virtual CSDevice* CanvasDevice() = 0;
   virtual CSDevice* SelectedDevice() = 0;
   virtual CSDevice* DirectConnectionDevice() = 0;
+  // The unit whose send holds the link (null: none): its connection's bytes are its, whatever
+  // the slots hold.
+  virtual CSDevice* NetworkLinkHolder() { return nullptr; }
 
   // True while the switcher download's loading dialog exists without a download link device.
   virtual bool IsDownloadCaptureActive() = 0;

@@ -185,6 +185,9 @@ public:
   // The set requests to `address` that failed so far: not queued, not sent, not reached, or
   // without an answer in time. A sender notes the count before it sends and compares after.
   int SetFailuresFor(const QString& address) const;
+  // Those of them the unit answered with its refusal ("Failed"), apart from those it left
+  // unanswered.
+  int SetRefusalsFor(const QString& address) const;
 
   // Ring inspection (tests, views).
   int QueuedCount() const;
@@ -450,6 +453,7 @@ private:
   std::deque<SetChange> m_setChanges;  // in the order sent
   // Failed set requests by the address they were for; only the units the user's sets went to.
   std::map<uint32_t, int> m_setFailures;
+  std::map<uint32_t, int> m_setRefusals;
   void CountSetFailure(const QString& address) { ++m_setFailures[iptv::AddressValue(address)]; }
 
   // A request that left the ring: under way until its attempts end, then ended; it stays here

@@ -283,11 +283,13 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
   // Status 0 is Done; anything else (or no status at all) is the unit's word that it did not take it.
   if (reply.payload.empty() || reply.payload[0] != 0) {
     if (late) {
-      // Counted as failed when its wait ran out.
+      // Counted as failed when its wait ran out; it is a refusal all the same.
+      ++m_setRefusals[change.address];
       ReportSetChange(change.change, QStringLiteral("failed: the unit answered late that it did not take it"));
       return;
     }
     ++m_setFailures[change.address];
+    ++m_setRefusals[change.address];
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
     if (change.command == iptv::kSetIpAddress)
       PutBackAddress(change.at, change.address, change.newAddress);
@@ -373,6 +375,8 @@ void CIPCommandEngine::ReadBackSent(const IPCommandInfo& request, bool reached) 
   m_setChanges.erase(it);
   EndSetChange(change);
   ReportSetChange(change.change, QStringLiteral("in doubt: the unit could not be reached to read it back"));
+  if (change.group >= 0 && !change.transmitter)
+    ShowRouteNotTaken(change.address);
 }
 
 void CIPCommandEngine::OweLateAnswer(SetChange change) {
@@ -413,6 +417,8 @@ void CIPCommandEngine::AgeSetChanges() {
       ReportSetChange(change.change, change.stage == SetStage::Late && change.readCode == 0
                                          ? QStringLiteral("in doubt: no late answer came")
                                          : QStringLiteral("in doubt: no answer to its read-back came"));
+      if (change.group >= 0 && !change.transmitter)
+        ShowRouteNotTaken(change.address);
       continue;
     }
     ++m_setFailures[change.address];
@@ -476,6 +482,11 @@ CIPCommandEngine::GroupsOnTheirWay CIPCommandEngine::GroupsOnTheirWayNow() const
   GroupsOnTheirWay groups;
   ForGroupsOnTheirWay([&](uint32_t at, bool tx, int carried) { groups[{at, tx}] = carried; });
   return groups;
+}
+
+int CIPCommandEngine::SetRefusalsFor(const QString& address) const {
+  const auto found = m_setRefusals.find(iptv::AddressValue(address));
+  return found == m_setRefusals.end() ? 0 : found->second;
 }
 
 int CIPCommandEngine::SetFailuresFor(const QString& address) const {

@@ -9,6 +9,13 @@
 
 namespace {
 
+// The port as a connect step reads it.
+int PortOf(const QString& text) {
+  int port = 0;
+  ScanDecimalNumbers(qxms::ToEightBit(text), '\0', &port, 1);
+  return port;
+}
+
 // Sets the capture word for one pass and clears it again on every way out.
 class CaptureGuard {
 public:
@@ -22,7 +29,9 @@ private:
 }  // namespace
 
 QString CMasterControllerLink::LogName() {
-  CSDevice* d = m_host->CanvasDevice();
+  CSDevice* d = m_host->NetworkLinkHolder();
+  if (!d)
+    d = m_host->CanvasDevice();
   if (!d)
     d = m_host->SelectedDevice();
   return d ? d->m_Edit.m_strName : QStringLiteral("unknown");
@@ -35,6 +44,10 @@ bool CMasterControllerLink::IsControllerConnected() const {
     if (step.kind == Step::kDisconnect || step.kind == Step::kConnect)
       return false;
   return true;
+}
+
+bool CMasterControllerLink::IsControllerConnectedTo(const QString& address, const QString& port) const {
+  return IsControllerConnected() && !m_peerAddress.isEmpty() && address == m_peerAddress && PortOf(port) == m_peerPort;
 }
 
 bool CMasterControllerLink::IsReconnecting() const {
@@ -68,12 +81,17 @@ void CMasterControllerLink::PauseLink(int ms) {
 
 int CMasterControllerLink::ReconnectController(const QString& address, const QString& port) {
   // Asked again while one is under way (a device asks on every tick its link is down): the
-  // one under way is kept, never dropped half-way for a second.
-  if (IsReconnecting())
-    return 0;
+  // one under way is kept, never dropped half-way for a second. One to another unit goes in
+  // after it: the link ends connected to the unit asked last, never to the one before.
   Step connect{Step::kConnect};
   connect.address = address;
-  ScanDecimalNumbers(qxms::ToEightBit(port), '\0', &connect.port, 1);
+  connect.port = PortOf(port);
+  for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+    if (it->kind == Step::kConnect) {
+      if (it->address == connect.address && it->port == connect.port)
+        return 0;
+      break;
+    }
   m_steps.push_back(connect);
   RunSteps(false);
   return IsReconnecting() || m_client.IsConnected() ? 1 : 0;
@@ -97,6 +115,7 @@ void CMasterControllerLink::RunSteps(bool tick) {
     if (step.kind == Step::kDisconnect) {
       m_steps.pop_front();
       m_client.Disconnect();
+      m_peerAddress.clear();
       continue;
     }
     if (step.kind == Step::kSend) {
@@ -122,6 +141,7 @@ void CMasterControllerLink::RunSteps(bool tick) {
         continue;
       }
       step.started = true;
+      m_peerAddress.clear();
       m_client.SetAddress(step.address);
       m_client.SetPort(step.port);
       m_client.SetHostName(step.address, 0);
@@ -136,9 +156,14 @@ void CMasterControllerLink::RunSteps(bool tick) {
           ++step.ticks < kConnectTimeoutTicks)
         break;
     }
+    const Step made = std::move(m_steps.front());
     m_steps.pop_front();
-    if (!m_client.IsConnected())
+    if (!m_client.IsConnected()) {
       m_client.Disconnect();  // a failed or timed-out connect leaves nothing open
+    } else {
+      m_peerAddress = made.address;
+      m_peerPort = made.port;
+    }
   }
   UpdateTimer();
 }
@@ -247,9 +272,19 @@ void CMasterControllerLink::DrainOnce() {
       m_replyBuffer.truncate(kRescanReplyLimit + 1);
     return;
   }
-  CSDevice* device = m_host->CanvasDevice();
-  if (!device)
-    device = m_host->SelectedDevice();
+  CSDevice* device = m_host->NetworkLinkHolder();
+  if (device) {
+    // The unit that holds the link hears only its own connection: what the one before it
+    // still brings answers nothing it asked.
+    const bool its = (!device->m_strLinkIP.isEmpty() && IsControllerConnectedTo(device->m_strLinkIP, device->m_strLinkPort)) ||
+                     (!device->m_Dev.m_strIP.isEmpty() && IsControllerConnectedTo(device->m_Dev.m_strIP, device->m_Dev.m_strTcpPort));
+    if (!its)
+      return;
+  } else {
+    device = m_host->CanvasDevice();
+    if (!device)
+      device = m_host->SelectedDevice();
+  }
   if (!device)
     return;
   m_host->DeliverControllerData(device, bytes.data(), static_cast<int>(bytes.size()));

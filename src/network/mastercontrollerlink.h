@@ -43,6 +43,8 @@ public:
 
   // Connected, with no reset or connect pending (sends and pauses may be).
   bool IsControllerConnected() const;
+  // Connected as above, and the connection is to this address and port.
+  bool IsControllerConnectedTo(const QString& address, const QString& port) const;
   // Steps are pending: a reset, a connect, a pause or sends behind them.
   bool IsBusy() const { return !m_steps.empty(); }
   // A connect is pending or under way.
@@ -50,8 +52,9 @@ public:
   // Pause, disconnect, pause.
   void ResetControllerLink();
   // A reconnect to the address and port (reset first, and a longer pause, when connected).
-  // 1 when it is under way or done, 0 when it failed at once or is refused because another
-  // reconnect is under way (the callers ask again on a later tick).
+  // 1 when it is under way or done, 0 when it failed at once or is refused because a reconnect
+  // to the same address and port is under way (the callers ask again on a later tick); one to
+  // another address goes in after the one under way, so that the link ends at the last asked.
   int ReconnectController(const QString& address, const QString& port);
   // A pause of `ms` among the link's steps.
   void PauseLink(int ms);
@@ -101,6 +104,9 @@ private:
 
   IControllerLinkHost* m_host;
   CTcpClient m_client;
+  // Where the connection made last goes (empty: none); set once it is made.
+  QString m_peerAddress;
+  int m_peerPort = 0;
   std::deque<Step> m_steps;
   bool m_bTimerRunning = false;
   QString m_replyBuffer;
@@ -114,6 +120,9 @@ class CControllerTcpAdapter : public IControllerTcpLink {
 public:
   explicit CControllerTcpAdapter(CMasterControllerLink& link) : m_link(link) {}
   bool IsControllerConnected() override { return m_link.IsControllerConnected(); }
+  bool IsControllerConnectedTo(const QString& ip, const QString& port) override {
+    return m_link.IsControllerConnectedTo(ip, port);
+  }
   int ReconnectController(const QString& ip, const QString& port) override {
     return m_link.ReconnectController(ip, port);
   }

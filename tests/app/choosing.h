@@ -3,8 +3,8 @@
 // shown, its tree built).
 #pragma once
 
-#include "app/controllerview.h"
-#include "app/paneframe.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/panes/paneframe.h"
 #include "common/testwindow.h"
 #include "platform/workerpool.h"
 

@@ -1,4 +1,4 @@
-#include "app/controllerdefaults.h"
+#include "app/ipsystem/controllerdefaults.h"
 #include "common/testutil.h"
 #include "platform/folders.h"
 

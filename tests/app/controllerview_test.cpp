@@ -1,5 +1,5 @@
-#include "app/controllerview.h"
-#include "app/paneframe.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/panes/paneframe.h"
 #include "common/fakeprompts.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"

@@ -1,7 +1,7 @@
 // The designer's commands through the main window with the designer paths on: the Element
 // menu's states, the recorded edits and their undo, new elements, developer marks, and the
 // developer file utilities.
-#include "app/libdeviceview.h"
+#include "app/panes/libdeviceview.h"
 #include "app/canvas/framecanvas.h"
 #include "app/designer/designer.h"
 #include "app/devtools/devtools.h"

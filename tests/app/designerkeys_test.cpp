@@ -9,7 +9,7 @@
 #include "app/project/frameproject.h"
 #include "app/ribbon/framebars.h"
 #include "app/selection/selectionrouting.h"
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"

@@ -1,7 +1,7 @@
 // Dragging a pane by its caption through the main window: the preview, the stickers, the frame
 // moving with its contents or as an outline, sticky floating frames, side docking and the
 // floating-frame style, each as its docking option command sets it.
-#include "app/dockingpaint.h"
+#include "app/docking/dockingpaint.h"
 #include "app/mainfrm.h"
 #include "app/docking/framedocking.h"
 #include "common/testutil.h"

@@ -1,4 +1,4 @@
-#include "app/dockinglayout.h"
+#include "app/docking/dockinglayout.h"
 #include "common/testutil.h"
 
 #include <QFile>

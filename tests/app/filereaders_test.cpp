@@ -1,7 +1,7 @@
 // Every reader of a whole file on the UI thread, given a file one byte above its limit, a named
 // pipe or a link to a device: each refuses it at once, without reading and without waiting for a
 // writer, says so naming the file (and the limit), and keeps what it had open.
-#include "app/dockinglayout.h"
+#include "app/docking/dockinglayout.h"
 #include "app/filetestfixture.h"
 #include "app/folderwork.h"
 #include "app/devtools/devtools.h"

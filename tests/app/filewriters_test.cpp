@@ -1,15 +1,15 @@
 // Every writer of a whole file, made to fail half-way by a file-size limit (as on a full disk):
 // each must answer failure, leave the old file byte for byte, keep what it holds in memory and
 // say so where the program has a place to say it.
-#include "app/controllerdefaults.h"
-#include "app/dockinglayout.h"
+#include "app/ipsystem/controllerdefaults.h"
+#include "app/docking/dockinglayout.h"
 #include "app/filetestfixture.h"
 #include "app/folderwork.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devtools/devtools.h"
 #include "app/log/framelog.h"
 #include "app/view/viewcommands.h"
-#include "app/statuslog.h"
+#include "app/log/statuslog.h"
 #include "common/filesizelimit.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"

@@ -7,7 +7,7 @@
 //   QXMS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build-test/tests/test_app
 //     --gtest_filter='FirmwareDialog.*'   (one command line)
 #include "common/loopbacknetwork.h"
-#include "app/loadingdialog.h"
+#include "app/firmware/loadingdialog.h"
 #include "app/devices/devicelinks.h"
 #include "app/overip/overipring.h"
 #include "app/selection/selectionrouting.h"

@@ -1,8 +1,8 @@
 // The bars alone, on a plain main window with a fake host in place of the frame: the zoom panes
 // drive and follow the zoom, the percent pane's click is command 4210, and the print preview goes
 // to the ribbon, then the panes, then the status bar and back.
-#include "app/logframe.h"
-#include "app/messagepane.h"
+#include "app/log/logframe.h"
+#include "app/log/messagepane.h"
 #include "app/ribbon/framebars.h"
 #include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"

@@ -4,7 +4,7 @@
 #include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "app/choosing.h"
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "common/testwindow.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
@@ -32,7 +32,7 @@
 #include "project/childview.h"
 #include "project/timerservice.h"
 #include "project/deviceproject.h"
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "ui/dialognetscan.h"
 #include "ui/dragdroptreectrl.h"
 

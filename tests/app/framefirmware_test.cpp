@@ -4,7 +4,7 @@
 // With QXMS_SCREENSHOT_DIR set (scripts/tftp_screenshots.sh under Xvfb) the loading dialog is
 // saved mid-upload and at its end.
 #include "common/loopbacknetwork.h"
-#include "app/loadingdialog.h"
+#include "app/firmware/loadingdialog.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/firmware/firmwaredelivery.h"

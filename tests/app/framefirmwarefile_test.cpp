@@ -15,9 +15,9 @@
 #include "panels/dialogproperties.h"
 #include "panels/devicepanel.h"
 #include "panels/taskpaneldlg.h"
-#include "app/dockingpanes.h"
-#include "app/messagepane.h"
-#include "app/propertiesview.h"
+#include "app/docking/dockingpanes.h"
+#include "app/log/messagepane.h"
+#include "app/panes/propertiesview.h"
 #include "ui/edittreectrl.h"
 #include "app/log/framelog.h"
 

@@ -3,7 +3,7 @@
 // interface's USB link, and what the units kept.
 #include "common/steppedturnclock.h"
 #include "app/choosing.h"
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/frameseams.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
@@ -12,7 +12,7 @@
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
 #include "network/ipcommandengine.h"
-#include "app/messagepane.h"
+#include "app/log/messagepane.h"
 #include "common/fakeprompts.h"
 #include "common/switcherfile.h"
 #include "common/testutil.h"

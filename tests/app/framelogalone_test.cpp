@@ -1,7 +1,7 @@
 // The status log and the project alone, each with a fake host in place of the window: the
 // Status pane's buttons through the log, a worker's posted line, the project's paths.
 #include "app/log/framelog.h"
-#include "app/messagepane.h"
+#include "app/log/messagepane.h"
 #include "app/project/frameproject.h"
 #include "common/testutil.h"
 #include "platform/appglobals.h"

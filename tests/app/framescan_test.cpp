@@ -1,14 +1,14 @@
 // The network scan end to end through the main window: simulated units on their own loopback
 // addresses, the window's discovery socket and message path, the probe, driven ticks.
 #include "common/loopbacknetwork.h"
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
 #include "network/ipcommandengine.h"
-#include "app/sprojectview.h"
+#include "app/panes/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/probetimings.h"
 #include "common/testwindow.h"

@@ -6,7 +6,7 @@
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "network/ipcommandengine.h"
-#include "app/statusview.h"
+#include "app/log/statusview.h"
 #include "common/loopbacknetwork.h"
 #include "common/steppedturnclock.h"
 #include "common/testutil.h"

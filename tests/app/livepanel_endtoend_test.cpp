@@ -9,7 +9,7 @@
 #include "app/selection/selectionrouting.h"
 #include "network/ipcommandengine.h"
 
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"

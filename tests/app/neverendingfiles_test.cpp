@@ -4,7 +4,7 @@
 // window: each is refused at once and said where the user looks, the window shows and answers,
 // and its end waits for no worker of ours, whatever that worker waits for.
 #include "app/choosing.h"
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/canvas/framecanvas.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"

@@ -2,12 +2,12 @@
 // shown; the wall and audio values the user set reach the unit through Exit's Yes whatever the
 // Properties pane shows, and count as taken once the unit has answered them; "Video Wall On"
 // shows what the user set until a Read, and then what the unit has.
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "app/selection/selectionrouting.h"
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/loopbacknetwork.h"
 #include "common/questionanswers.h"
 #include "common/testutil.h"

@@ -14,13 +14,13 @@
 // refresh is Add to Scan's scan here (a New Network Scan drops the unit, after asking).
 // (The window runs under the sanitizers and reads the unit six times over its link, with the
 // network restart stepped in ticks: 10-15 s a case on a loaded machine.)
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"
 #include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/probetimings.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"

@@ -1,4 +1,4 @@
-#include "app/paneart.h"
+#include "app/panes/paneart.h"
 
 #include <QIcon>
 #include <QImage>

@@ -2,7 +2,7 @@
 // side: nothing listed, no configuration, no records, every command unbuilt.
 #pragma once
 
-#include "app/paneframe.h"
+#include "app/panes/paneframe.h"
 #include "ipswitch/ipswitcher.h"
 #include "ipswitch/ipswitcherhost.h"
 

@@ -1,5 +1,5 @@
 // The side panes of a window made narrow and wide again take back the widths they had.
-#include "app/panewidths.h"
+#include "app/docking/panewidths.h"
 
 #include <QDockWidget>
 #include <QLabel>

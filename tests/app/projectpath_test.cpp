@@ -1,5 +1,5 @@
-#include "app/netidentity.h"
-#include "app/projectpath.h"
+#include "app/scan/netidentity.h"
+#include "app/project/projectpath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The project transfer against real peers: curl and the python file server of tests/sim on
 // loopback, an openssl self-signed https server, and fake tools that record what they got.
 #include "app/log/framelog.h"
-#include "app/projecttransfer.h"
+#include "app/project/projecttransfer.h"
 #include "common/fakeprompts.h"
 #include "common/faketool.h"
 #include "common/testutil.h"

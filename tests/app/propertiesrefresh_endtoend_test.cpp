@@ -6,8 +6,8 @@
 // canvas panel at once; a press on that panel right after Link acts on the panel that replaces
 // it. The Status pane's buttons take a field being typed first; the close asks about a unit's
 // settings not sent.
-#include "app/controllerview.h"
-#include "app/dockingpanes.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/docking/dockingpanes.h"
 #include "app/canvas/framecanvas.h"
 #include "app/devices/devicelinks.h"
 #include "app/log/framelog.h"
@@ -15,10 +15,10 @@
 #include "app/selection/selectionrouting.h"
 #include "app/view/viewcommands.h"
 #include "network/ipcommandengine.h"
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
-#include "app/statuslog.h"
-#include "app/statusview.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
+#include "app/log/statuslog.h"
+#include "app/log/statusview.h"
 #include "device/hc_controller.h"
 #include "pagemodel/element.h"
 #include "panels/devicepanel.h"
@@ -287,7 +287,8 @@ protected:
     unit->m_nKind = KIND_HC4100;
     unit->m_strModel = "QX-HC4100";
     unit->m_Dev.m_strName = "Main";
-    unit->m_Dev.m_strIP = "192.168.001.100";
+    // No unit listens there: its link is never made.
+    unit->m_Dev.m_strIP = "127.000.000.201";
     unit->m_Dev.m_strTcpPort = "0023";
     unit->m_Edit = unit->m_Dev;
     unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);
@@ -324,14 +325,17 @@ protected:
 
   // The wait's ticks run out and the box about the units that did not answer gets `button`;
   // false when no box came.
+  // The unit's link is its own turn on the network link: its connects fail meanwhile, in the
+  // device's own ticks.
   bool FinishWait(int button) {
     const size_t boxes = prompts.boxes.size();
     prompts.answers = {button};
-    for (int tick = 0; tick <= CSendBeforeDrop::kTakeTicks && prompts.boxes.size() == boxes; ++tick) {
-      frame.SendBeforeDrop().OnTick();
-      QCoreApplication::processEvents();  // the end of the wait runs on the window's loop
-    }
-    return prompts.boxes.size() > boxes;
+    return QTest::qWaitFor(
+        [&] {
+          frame.SendBeforeDrop().OnTick();
+          return prompts.boxes.size() > boxes;
+        },
+        kStartMs);
   }
 
   TempHome home;
@@ -352,7 +356,7 @@ TEST_F(UnitTyping, SaveStatusTakesTheFieldBeingTypedFirst) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromLatin1(saved.readAll());
   EXPECT_TRUE(text.contains("IP Address: '300.1' is not an address")) << text.toStdString();
-  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.100");
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "127.000.000.201");
 }
 
 TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
@@ -371,8 +375,7 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   AnswerWith("Yes");
   frame.ViewCommands().OnExitApplication();
   EXPECT_EQ(asked, 2);
-  EXPECT_TRUE(frame.Window().isVisible()) << "the write is still queued";
-  EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
+  EXPECT_TRUE(frame.Window().isVisible()) << "the close waits for the unit";
   EXPECT_TRUE(frame.Log().m_StatusLog.Text().contains("Device settings: sending to QX-HC4100 \"Main\""))
       << frame.Log().m_StatusLog.Text().toStdString();
   EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
@@ -399,7 +402,7 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   AnswerWith("Yes");
   EXPECT_FALSE(frame.Window().close());
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(unit->m_pController->IsQueueEmpty()) << "the first unit's port is sent";
+  EXPECT_TRUE(frame.SendBeforeDrop().Waiting()) << "the first unit's port is on its way";
   EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
   EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().CurrentObject(), &other);
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_NAME)->text(), "Stage");

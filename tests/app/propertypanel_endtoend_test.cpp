@@ -2,8 +2,8 @@
 // the USB port: the field shows the unit's value again, nothing goes to the unit, and the status
 // log (whose newest line the status bar shows) names the field, what was typed and why. A name
 // in the unit's 8-bit text goes to the unit and comes back as typed.
-#include "app/messagepane.h"
-#include "app/propertiesview.h"
+#include "app/log/messagepane.h"
+#include "app/panes/propertiesview.h"
 #include "common/paneloverusb.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"

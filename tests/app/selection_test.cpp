@@ -11,8 +11,8 @@
 #include "network/ipcommandengine.h"
 
 #include "app/choosing.h"
-#include "app/controllerview.h"
-#include "app/propertiesview.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/panes/propertiesview.h"
 #include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/manydots.h"

@@ -11,7 +11,7 @@
 // set's send.
 // (A case starts its simulator and the window under the sanitizers: 2.5-6 s a case beside a
 // parallel build on all cores, most of it the unit's first connection and reads.)
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "common/paneloverusb.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"
@@ -508,9 +508,10 @@ INSTANTIATE_TEST_SUITE_P(Writes, SentNV540Values, ::testing::ValuesIn(kNV540Rows
 
 
 // SPAETIPB answered after its wait ran out (the unit's answer held in the link until the loop
-// turns, the ticks stepped here): the answer takes nothing, the AV network address stays the
-// user's, shown and unsent, and Exit asks; Yes sends it again and the unit's answer takes it.
-TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) {
+// turns, the ticks stepped here): the late answer takes nothing; the address is in doubt, so
+// once the write has ended the unit's status is read back, and what the unit has (here: it did
+// take it) becomes the unit's value: nothing is left unsent and Exit asks nothing.
+TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndIsReadBack) {
   frame->Selection().SelectDevice(d, true);
   ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Logged().toStdString();
   const QString unitHas = d->m_strAuxIPDev;
@@ -523,28 +524,29 @@ TEST_F(NV540Decoder, AnApplyAnsweredAfterItsWaitTakesNothingAndYesSendsItAgain) 
   for (int tick = 0; tick < kReplyWaitTicks; ++tick)
     d->OnTimer();
   ASSERT_FALSE(InFlight(*d, 30));
-  // The idle link's keep-alive (the open command, code 0): its answer comes behind the late one.
+  // Stepped until the write has ended and the address in doubt is to be read back (or the idle
+  // link's keep-alive, code 0, went first); from there the link's ticks are its own, so the
+  // read-back's wait is a real one.
   CControllerLink& link = *d->m_pController;
-  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0; ++tick) {
+  for (int tick = 0; tick < 2 * kPollApplicationTicks && link.m_nCurrentCommand != 0 && !link.IsReadingBack(); ++tick) {
     d->OnTimer();
     QCoreApplication::processEvents();
   }
-  ASSERT_EQ(link.m_nCurrentCommand, 0) << "no keep-alive; " << Logged().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return link.m_bReady && link.m_nCurrentCommand == 0; })) << Logged().toStdString();
   ResumeTicks(*d);
 
-  EXPECT_EQ(d->m_strAuxIPDev, unitHas);
-  EXPECT_TRUE(IsSameIPAddress(ShownBy(panel->VideoEdit(CTaskNV540Properties::VIDEO_IP)), QStringLiteral("10.0.0.15")));
-  EXPECT_TRUE(Unsent());
   EXPECT_TRUE(Logged().contains(QStringLiteral("Update of QX-NV540DEC \"Wall Dec\" failed: no reply to 1 of")))
       << Logged().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && Logged().contains(QStringLiteral("read back")); }))
+      << Logged().toStdString();
+  ASSERT_TRUE(Logged().contains(QStringLiteral("read back: the panel shows what the unit has"))) << Logged().toStdString();
+  EXPECT_NE(unitHas, d->m_strAuxIPDev);
+  EXPECT_TRUE(IsSameIPAddress(d->m_strAuxIPDev, QStringLiteral("10.0.0.15"))) << "the unit's, as read back";
+  EXPECT_TRUE(IsSameIPAddress(ShownBy(panel->VideoEdit(CTaskNV540Properties::VIDEO_IP)), QStringLiteral("10.0.0.15")));
+  EXPECT_FALSE(Unsent());
 
-  answers = {"Yes"};
-  EXPECT_FALSE(frame->Window().close());
-  EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !frame->Window().isVisible(); })) << Logged().toStdString();
+  EXPECT_TRUE(frame->Window().close());
+  EXPECT_EQ(asked, 0);
   EXPECT_TRUE(IsSameIPAddress(Held("aux.ip"), QStringLiteral("10.0.0.15"))) << Held("aux.ip").toStdString();
-  EXPECT_TRUE(IsSameIPAddress(d->m_strAuxIPDev, QStringLiteral("10.0.0.15"))) << d->m_strAuxIPDev.toStdString();
 }
 
 }  // namespace

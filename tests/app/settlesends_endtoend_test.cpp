@@ -2,12 +2,12 @@
 // the USB port and a sim_iptv receiver in the engine's tables: only the unit's own Done, on its
 // connection, takes a set. A "Failed", or a Done that comes as a datagram from the unit's address
 // (anyone can send one), keeps the window and names the unit; a datagram never writes over what
-// the unit's connection answered. Ignore drops only what was sent; Retry says when the unit
+// the unit's connection answered. Ignore drops only what the box named; Retry says when the unit
 // went; Add to Scan asks as the other commands that drop units do. A panel's own Update is
 // taken the same way.
 // (Each case starts its simulators and runs the window under the sanitizers: a few seconds each.)
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "common/paneloverusb.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"
@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -174,12 +175,14 @@ protected:
 };
 
 // Group 5 typed on Screen 1, Exit, Yes: the unit answers "Failed", or never answers while a
-// datagram of Done comes from its address. Either way the window stays, the box names the unit,
-// and after Abort the group is still the user's and unsent, the record what the unit has.
+// datagram of Done comes from its address. Either way the window stays, the box names the unit
+// and says which it was, and after Abort the group is still the user's and unsent, the record
+// what the unit has.
 struct NotTaken {
   const char* what;
   const char* options;  // the receiver's simulator options
   bool forgedDone;
+  const char* why;      // as the box says it
 };
 
 class NotTakenCase : public SettleSends, public ::testing::WithParamInterface<NotTaken> {};
@@ -198,7 +201,7 @@ TEST_P(NotTakenCase, KeepsTheWindowAndNamesTheUnit) {
   });
   const FakePrompts::Box& box = prompts.boxes.back();
   EXPECT_EQ(box.caption, "Device Settings were not Sent!");
-  EXPECT_TRUE(box.text.contains("QX-NV6200RX \"Screen 1\": ")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QStringLiteral("QX-NV6200RX \"Screen 1\": ") + GetParam().why)) << box.text.toStdString();
   EXPECT_TRUE(frame.Window().isVisible());
   EXPECT_FALSE(Logged().contains("every unit has taken them")) << Logged().toStdString();
   EXPECT_TRUE(Logged().contains("Device settings not taken by QX-NV6200RX \"Screen 1\"."));
@@ -208,8 +211,8 @@ TEST_P(NotTakenCase, KeepsTheWindowAndNamesTheUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotTakenCase,
-                         ::testing::Values(NotTaken{"Failed", ":fail=5", false},
-                                           NotTaken{"ForgedDone", ":ignore=5", true}),
+                         ::testing::Values(NotTaken{"Failed", ":fail=5", false, "the unit answered that it did not take them"},
+                                           NotTaken{"ForgedDone", ":ignore=5", true, "the unit did not answer them all"}),
                          [](const ::testing::TestParamInfo<NotTaken>& info) { return std::string(info.param.what); });
 
 // A transmitter's name typed and sent with the panel's Update: the unit's Done makes it the
@@ -399,23 +402,30 @@ TEST_F(SettleSends, ADatagramAfterTheUnitsAnswerChangesNothing) {
   EXPECT_TRUE(Logged().contains("Not taken: a datagram")) << Logged().toStdString();
 }
 
-// A name typed on Screen 1 while Yes waits for its group: Ignore does not drop it; the close
-// asks again, naming the unit, and Cancel keeps the name unsent.
-TEST_F(SettleSends, IgnoreKeepsANameTypedAfterYesAndAsksAboutIt) {
+// While Yes waits for Screen 1's group, its dialog holds the window: keys typed at the window
+// reach no field, and a second Exit asks nothing. Ignore drops what the box named and the close
+// goes on, asking nothing more.
+TEST_F(SettleSends, TheWaitHoldsTheWindowAndIgnoreDropsWhatItNamed) {
   IPReceiverInfo& r = StartScreen(":ignore=5");
   Type(ScreenPanel()->GroupIdEdit(), "5");
   prompts.answers = {qxms::IDIGNORE};
-  answers = {"Cancel"};
   ExitYesUntilTheBox([&] {
     ASSERT_NE(ScreenPanel(), nullptr);
-    Type(ScreenPanel()->FieldEdit(CTaskNV6200Properties::FIELD_NAME), "Stage");
-    ASSERT_EQ(r.PendingName, "Stage");
+    QLineEdit* name = ScreenPanel()->FieldEdit(CTaskNV6200Properties::FIELD_NAME);
+    ASSERT_NE(frame.SendBeforeDrop().Progress(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), frame.SendBeforeDrop().Progress());
+    name->setFocus(Qt::MouseFocusReason);
+    for (const Qt::Key key : {Qt::Key_S, Qt::Key_T, Qt::Key_A})
+      QTest::keyClick(frame.Window().windowHandle(), key);
+    EXPECT_EQ(name->text(), "Screen 1") << "the keys reach no field";
+    EXPECT_EQ(r.PendingName, "Screen 1");
+    EXPECT_FALSE(frame.Window().close());
+    EXPECT_EQ(asked, 1) << "a second Exit asks nothing";
   });
-  ASSERT_TRUE(WaitUntil([&] { return asked == 2; })) << Logged().right(2000).toStdString();
-  EXPECT_TRUE(named.contains("QX-NV6200RX \"Screen 1\"")) << named.toStdString();
-  EXPECT_TRUE(frame.Window().isVisible());
-  EXPECT_EQ(r.PendingName, "Stage");
-  EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Window().isVisible(); })) << Logged().right(2000).toStdString();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(Unsent(H::PAGE_RX_RECORD, &r));
+  EXPECT_EQ(r.GroupID, 1);
 }
 
 // The HC4100 leaves the list while Yes waits for its port: Retry says so and never says that

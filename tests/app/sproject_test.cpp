@@ -1,12 +1,12 @@
 #include "app/panes/framepanes.h"
 #include "app/project/frameproject.h"
-#include "app/sproject.h"
+#include "app/project/sproject.h"
 #include "common/testutil.h"
 #include "common/testwindow.h"
 #include "device/csdevice.h"
 #include "library/cslibrarymanager.h"
 #include "platform/clock.h"
-#include "app/statusview.h"
+#include "app/log/statusview.h"
 #include "project/childview.h"
 
 #include <QBuffer>

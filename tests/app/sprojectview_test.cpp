@@ -1,6 +1,6 @@
-#include "app/paneframe.h"
+#include "app/panes/paneframe.h"
 #include "app/paneframestubs.h"
-#include "app/sprojectview.h"
+#include "app/panes/sprojectview.h"
 #include "device/csdevice.h"
 #include "device/iorecords.h"
 #include "network/iptvrecords.h"

@@ -1,19 +1,19 @@
 // The visual themes: each theme command's check mark and what it does to the pane frames, the
 // docking panes' look, the property panels and the ribbon; the theme across a restart; the
 // program's own caption in pixels.
-#include "app/controllerview.h"
-#include "app/dockingpaint.h"
-#include "app/dockingtheme.h"
-#include "app/editpane.h"
-#include "app/keylocks.h"
-#include "app/libdeviceview.h"
-#include "app/libgroupview.h"
+#include "app/ipsystem/controllerview.h"
+#include "app/docking/dockingpaint.h"
+#include "app/docking/dockingtheme.h"
+#include "app/docking/editpane.h"
+#include "app/ribbon/keylocks.h"
+#include "app/panes/libdeviceview.h"
+#include "app/panes/libgroupview.h"
 #include "app/docking/framedocking.h"
 #include "app/overip/overipring.h"
 #include "app/panes/framepanes.h"
 #include "app/overip/overipview.h"
-#include "app/propertiesview.h"
-#include "app/sprojectview.h"
+#include "app/panes/propertiesview.h"
+#include "app/panes/sprojectview.h"
 #include "common/testutil.h"
 #include "common/testwindow.h"
 #include "panels/propertypanel.h"
@@ -22,7 +22,7 @@
 #include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"
 #include "ui/themes.h"
-#include "app/statusview.h"
+#include "app/log/statusview.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The toolkit state file: its INI text as QSettings writes and reads it, and the store that keeps
 // every line it did not set.
-#include "app/toolkitstore.h"
-#include "app/toolkitstoretext.h"
+#include "app/settings/toolkitstore.h"
+#include "app/settings/toolkitstoretext.h"
 #include "common/testutil.h"
 
 #include <QDir>

@@ -16,9 +16,9 @@
 // (Each case starts its simulator and runs the window under the sanitizers, and reads the unit
 // six times over its link: 6-15 s a case. The network restarts and their waits, and the wait
 // before a receiver's reboot, are stepped by the test.)
-#include "app/dockingpanes.h"
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
+#include "app/docking/dockingpanes.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "common/paneloverusb.h"
 #include "common/probetimings.h"
 #include "common/questionanswers.h"

@@ -7,8 +7,8 @@
 // (Each case starts its simulators and runs the window under the sanitizers. A unit given a new
 // port restarts its link; the restart's wait (the link's ticks and the countdown the window
 // shows) is stepped by the test, not waited for.)
-#include "app/propertiesview.h"
-#include "app/sendbeforedrop.h"
+#include "app/panes/propertiesview.h"
+#include "app/unsent/sendbeforedrop.h"
 #include "common/paneloverusb.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"

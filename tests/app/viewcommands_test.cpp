@@ -7,7 +7,7 @@
 #include "app/ribbon/framebars.h"
 #include "app/scan/scanconnections.h"
 #include "app/view/viewcommands.h"
-#include "app/sprojectview.h"
+#include "app/panes/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"

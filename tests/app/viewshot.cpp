@@ -2,7 +2,7 @@
 // the canvas (command 595) with the About box (command 359) open over it, and the PNG that the
 // snapshot command (819) wrote. Run under a display inside `unshare -n`:
 //   viewshot SCREEN.png SNAPSHOT.png
-#include "app/aboutdlg.h"
+#include "app/view/aboutdlg.h"
 #include "app/canvas/framecanvas.h"
 
 #include "common/loopbacknetwork.h"

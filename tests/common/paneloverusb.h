@@ -2,9 +2,9 @@
 // connected through the main window and shown on its panel in the Properties pane.
 #pragma once
 
-#include "app/dockingpanes.h"
-#include "app/messagepane.h"
-#include "app/propertiesview.h"
+#include "app/docking/dockingpanes.h"
+#include "app/log/messagepane.h"
+#include "app/panes/propertiesview.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"

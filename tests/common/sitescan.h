@@ -11,7 +11,7 @@
 // installed in the home (InstallResources): the panels' pictures are read as a user's are.
 #pragma once
 
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "app/canvas/framecanvas.h"
 #include "app/log/framelog.h"
 #include "app/panes/framepanes.h"

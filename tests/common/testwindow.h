@@ -5,7 +5,7 @@
 // through it. The hooks stand where a test used to override one of the window's steps.
 #pragma once
 
-#include "app/dockingpanes.h"
+#include "app/docking/dockingpanes.h"
 #include "app/frameseams.h"  // the network seam, whole for the default argument
 
 #include <QMainWindow>

@@ -1,10 +1,14 @@
 #include "common/fakehost.h"
 #include "common/faketransport.h"
+#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cstdlib>
 #include <functional>
@@ -819,6 +823,102 @@ TEST(LateAnswers, EachUnitLineIsTakenOnlyAtItsOwnPrompt) {
     }
     EXPECT_EQ(r.transport.sent.size(), 3);
     EXPECT_EQ(taken, c.taken);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A followed write's word left in doubt (never answered, or answered just past its wait) is read
+// back once the write has ended, by the read the unit's Read has for it: the controller's own
+// read of the value, an NV540 unit's status. The read's answer is the unit's value (what the user
+// set stays theirs, unsent, where the unit lacks it); a unit silent to the read too leaves nothing
+// counted as the unit's, and the line says what is in doubt. The unit echoes every framed word.
+TEST(LateAnswers, AWordInDoubtIsReadBackFromTheUnit) {
+  const int kPast = kReplyWaitTicks + 20;
+  struct Case {
+    const char* what;
+    int kind;
+    int maskDelay;      // SaveSM's DONE, ticks after it; -1 never
+    bool readAnswered;  // the unit answers the read-back
+    bool unitTook;      // the unit has the mask it was sent
+    const char* line;   // the read-back's line says; null: no read-back
+  };
+  const Case cases[] = {
+      {"answered at once", KIND_HC4100, 3, true, true, nullptr},
+      {"never answered", KIND_HC4100, -1, true, false, "read back: the unit has net mask 255.000.000.000."},
+      {"answered late", KIND_HC4100, kPast, true, true, "read back: the unit has net mask 255.255.000.000."},
+      {"never answered, silent to the read too", KIND_HC4100, -1, false, false,
+       "in doubt: nothing read back tells whether the unit took SaveSM."},
+      {"answered late, silent to the read too", KIND_HC4100, kPast, false, true,
+       "in doubt: nothing read back tells whether the unit took SaveSM."},
+      {"an NV540 unit, never answered", KIND_NV540DEC, -1, true, false, "read back: the panel shows what the unit has."},
+      {"an NV540 unit, answered late", KIND_NV540DEC, kPast, true, true, "read back: the panel shows what the unit has."},
+      {"an NV540 unit silent to its status", KIND_NV540DEC, kPast, false, true,
+       "in doubt: nothing read back tells whether the unit took SaveSM."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(c.kind);
+    r.device.m_nLinkType = 1;
+    r.device.m_Dev.m_strMask = "255.0.0.0";
+    r.device.m_Dev.m_strGateway = "127.0.0.1";
+    r.device.m_Edit = r.device.m_Dev;
+    r.device.m_Edit.m_strMask = "255.255.0.0";
+    r.device.m_Edit.m_strGateway = "127.0.0.2";
+    const QString unitMask = c.unitTook ? "FFFF0000" : "FF000000";
+    r.link().BeginWrite("Update");
+    r.link().QueueWord(20);
+    r.link().QueueWord(21);
+    r.link().EndWrite();
+
+    std::vector<std::pair<int, std::string>> due;
+    qsizetype sent = 0;
+    for (int tick = 0; tick < 8 * kReplyWaitTicks; ++tick) {
+      r.link().OnTick();
+      for (; sent < r.transport.sent.size(); ++sent) {
+        const QString word = r.transport.sent[sent];
+        const std::string echo = word.toStdString();
+        if (word.startsWith("(SaveSM") && c.maskDelay >= 0)
+          due.push_back({tick + c.maskDelay, echo + "(DONE)"});
+        else if (word.startsWith("(SaveDG"))
+          due.push_back({tick + 3, echo + "(DONE)"});
+        else if (word == "(ReadSM)" && c.readAnswered)
+          due.push_back({tick + 3, echo + "(" + unitMask.toStdString() + ")"});
+        else if (word.startsWith("STA") && c.readAnswered)
+          due.push_back({tick + 3, std::string("Device Name = Lobby           System Group ID = 0012\r"
+                                               "MAC Address = 00:11:22:33:44:55--\rHost IP Address = 127.000.000.006--\r"
+                                               "Net Mask = ") +
+                                       (c.unitTook ? "255.255.000.000" : "255.000.000.000") +
+                                       "--\rRouter IP Address = 127.000.000.002--\rTCP Port = 23\r\r\nQX-NV540>"});
+      }
+      for (auto it = due.begin(); it != due.end();) {
+        if (it->first != tick) {
+          ++it;
+          continue;
+        }
+        r.link().OnReceiveBytes(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+        it = due.erase(it);
+      }
+    }
+    const QStringList reads = r.transport.sent.filter(QRegularExpression("^\\(ReadSM\\)$|^STA"));
+    EXPECT_EQ(reads.size(), c.line ? 1 : 0) << "once per write, only for what is in doubt";
+    // The unit's value is what its read answered, or still what it was known to have.
+    const bool unitHasIt = c.line ? c.readAnswered && c.unitTook : true;
+    EXPECT_TRUE(IsSameIPAddress(r.device.m_Dev.m_strMask, QString::fromLatin1(unitHasIt ? "255.255.0.0" : "255.0.0.0")))
+        << r.device.m_Dev.m_strMask.toStdString();
+    EXPECT_EQ(r.device.m_Edit.m_strMask, "255.255.0.0") << "the user's value stays theirs";
+    EXPECT_TRUE(IsSameIPAddress(r.device.m_Dev.m_strGateway, QStringLiteral("127.0.0.2")));
+    EXPECT_FALSE(r.link().LastWriteTaken() && c.line != nullptr) << "a word in doubt is not taken";
+    const QStringList readBack = r.host.lines.filter(QRegularExpression("read back|in doubt"));
+    if (!c.line) {
+      EXPECT_TRUE(readBack.isEmpty()) << readBack.join("").toStdString();
+      continue;
+    }
+    ASSERT_EQ(readBack.size(), 1) << r.host.lines.join("").toStdString();
+    EXPECT_TRUE(readBack[0].contains(c.line)) << readBack[0].toStdString();
+    EXPECT_TRUE(r.host.lines.filter("Update of").first().contains("failed: no reply to 1 of 2"));
   }
 }
 

@@ -190,6 +190,15 @@ TEST_P(GroupOutcomeTest, TheGroupIsTheUnitsOnlyOnItsDone) {
   EXPECT_EQ(r.GroupID, o.taken ? 1 : 3);
   EXPECT_EQ(t.PendingGroupID, 1);
   EXPECT_EQ(r.PendingGroupID, 1);
+  if (o.reachable && o.status < 0) {
+    // Unanswered, the group is in doubt: a Link sends nothing until what the unit has is read
+    // back; a read-back nobody answers leaves it lost, and the next Link sends it again.
+    EXPECT_EQ(model.SyncIPSwitcher(sw).queued, 0);
+    for (int i = 0; i < 4 * CIPCommandEngine::kSetReplyWaitTicks; ++i)
+      host.engine.OnCommandTimer();
+    EXPECT_EQ(t.GroupID, 7);
+    EXPECT_EQ(r.GroupID, 3);
+  }
   const CIPSwitcher::SyncOutcome again = model.SyncIPSwitcher(sw);
   EXPECT_EQ(again.queued, o.taken ? 0 : 2);
   EXPECT_EQ(Queued(), o.taken ? QStringList() : (QStringList{"127.0.0.2 5 1 TX", "127.0.0.4 5 1 RX"}));

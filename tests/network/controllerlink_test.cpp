@@ -27,6 +27,7 @@ public:
   CSDevice* CanvasDevice() override { return canvas; }
   CSDevice* SelectedDevice() override { return selected; }
   CSDevice* DirectConnectionDevice() override { return direct; }
+  CSDevice* NetworkLinkHolder() override { return holder; }
   bool IsDownloadCaptureActive() override { return downloadCapture; }
   bool IsRescanActive() override { return rescan; }
   void DeliverControllerData(CSDevice* d, const char* bytes, int count) override {
@@ -47,7 +48,7 @@ public:
   void StopLinkTimer() override { ++timerStops; }
 
   int verbose = 0;
-  CSDevice *canvas = nullptr, *selected = nullptr, *direct = nullptr;
+  CSDevice *canvas = nullptr, *selected = nullptr, *direct = nullptr, *holder = nullptr;
   bool downloadCapture = false, rescan = false;
   QStringList log;
   std::vector<std::pair<CSDevice*, std::string>> delivered;
@@ -282,7 +283,7 @@ TEST_F(ControllerLinkTest, ALateLostMessageOfAnOldConnectionLeavesTheNewOneOpen)
 // A controller that stops answering: its listener's queue is full, so a connect neither
 // completes nor fails. Nothing on the UI thread waits for it, a second reconnect while it is
 // under way is refused, sends keep their order behind it, and the time-out is counted in ticks.
-TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndAReconnectUnderWayIsRefused) {
+TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndTheSameReconnectIsRefused) {
   using namespace std::chrono;
   qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 20, 8), 0}, 0);
   ASSERT_TRUE(listener.IsValid());
@@ -295,7 +296,7 @@ TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndAReconnectUnderWayIs
   const auto start = steady_clock::now();
   EXPECT_EQ(link.ReconnectController("127.0.20.8", port), 1);
   EXPECT_TRUE(link.IsReconnecting());
-  EXPECT_EQ(link.ReconnectController("127.0.20.9", "23"), 0) << "a second reconnect is refused";
+  EXPECT_EQ(link.ReconnectController("127.0.20.8", port), 0) << "the same reconnect again is refused";
   EXPECT_EQ(link.SendControllerCommand("STA\r"), 1) << "waits behind the connect";
   EXPECT_TRUE(host.log.isEmpty());
   Tick(CMasterControllerLink::kConnectTimeoutTicks - 1);
@@ -312,6 +313,41 @@ TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndAReconnectUnderWayIs
   ASSERT_EQ(host.log.size(), 1);
   EXPECT_EQ(host.log[0], "12:00:00    Error no Connected: T(unknown)<< STA\r\r\n");
   EXPECT_EQ(host.timerStops, 1);
+}
+
+// The link serves one unit at a time. A reconnect to a second unit asked while the first's is
+// under way goes in after it, and the link ends connected to the second; only then is it open
+// for the second. While the second unit holds the link, the first's connection speaks to nobody:
+// its bytes reach no device, the second's own reach it.
+TEST_F(ControllerLinkTest, ASecondUnitsReconnectGoesInAfterTheFirstsAndOnlyItsBytesReachIt) {
+  FakeController first(Loopback(0, 20, 11)), second(Loopback(0, 20, 12));
+  link.SetWindow(&poster);
+  ASSERT_EQ(link.ReconnectController("127.0.20.11", first.Port()), 1);
+  ASSERT_EQ(link.ReconnectController("127.0.20.12", second.Port()), 1) << "goes in after the first";
+  CSDevice unit(nullptr);
+  unit.m_Dev.m_strIP = "127.0.20.12";
+  unit.m_Dev.m_strTcpPort = second.Port();
+  host.holder = &unit;
+  // The first connection is made, and its unit talks while the second's reconnect waits.
+  for (int i = 0; i < 1000 && !link.Client().IsConnected(); ++i) {
+    link.OnTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(link.Client().IsConnected());
+  EXPECT_FALSE(link.IsControllerConnectedTo("127.0.20.12", second.Port()));
+  qxms::net::Socket firstPeer = qxms::net::Accept(first.listener);
+  ASSERT_TRUE(qxms::net::SendAll(firstPeer, "QX-NV540>", 9));
+  PumpUntil(link, 9);
+  EXPECT_TRUE(host.delivered.empty()) << "the first unit's bytes reach the second";
+  ASSERT_TRUE(TickUntilIdle());
+  EXPECT_TRUE(link.IsControllerConnectedTo("127.0.20.12", second.Port()));
+  EXPECT_FALSE(link.IsControllerConnectedTo("127.0.20.11", first.Port()));
+  peer = qxms::net::Accept(second.listener);
+  PeerSends("QX-NV540>");
+  PumpUntil(link, 9);
+  ASSERT_EQ(host.delivered.size(), 1u);
+  EXPECT_EQ(host.delivered[0].first, &unit);
+  EXPECT_EQ(host.delivered[0].second, "QX-NV540>");
 }
 
 // Sends given while a reset is pending go out in their order, before the disconnect; the
@@ -402,7 +438,8 @@ TEST_F(ControllerLinkTest, ADeviceOnASilentControllerNeverWaitsOnTheUiThread) {
   };
   timed([&] { devices.SelectCanvasDevice(&d, false); });
   ASSERT_TRUE(link.IsReconnecting());
-  EXPECT_EQ(devices.adapter.ReconnectController("127.0.20.12", "23"), 0) << "refused while one is under way";
+  EXPECT_EQ(devices.adapter.ReconnectController("127.0.20.11", QString::number(port)), 0)
+      << "the same reconnect is refused while it is under way";
   // The connect's time-out, twice over: each tick of the device and of the link returns at once.
   for (int i = 0; i < 2 * CMasterControllerLink::kConnectTimeoutTicks; ++i) {
     timed([&] { devices.ticker.Tick(1); });

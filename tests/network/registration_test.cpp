@@ -1,6 +1,6 @@
 // Registration at the end of a scan: what the probe and discovery found becomes the encoder,
 // decoder and controller lists, and repeated identities are reported line by line.
-#include "app/statuslog.h"
+#include "app/log/statuslog.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"

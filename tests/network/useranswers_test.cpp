@@ -3,7 +3,7 @@
 // engine into the real status log on a clock the test steps, and each reply's line is written as
 // the user's answer whatever the flood took of the second; the line written before the flood
 // stays while the flood makes the log let its front go.
-#include "app/statuslog.h"
+#include "app/log/statuslog.h"
 #include "iptvfakes.h"
 #include "platform/clock.h"
 

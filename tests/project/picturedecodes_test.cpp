@@ -137,6 +137,38 @@ PanelRect PlaceOf(int i) {
   return {x, y, x + kSide, y + kSide};
 }
 
+// The page's pictures, `pairs` of them, each under a text of its own, stepping down and right
+// at each round of the places.
+void PicturesEachUnderAText(const Json::Value& json, int pairs, Json::Value& root) {
+  root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture, text;
+  for (const Json::Value& e : page["elements"])
+    (e["type"].asString() == "image" ? picture : text) = e;
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_FALSE(text.isNull());
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < pairs; ++i) {
+    const PanelRect r = PlaceOf(i % kPictures);
+    Json::Value p = picture, t = text;
+    p["name"] = "Under" + std::to_string(i);
+    p["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
+    p["x"] = r.left + (i / kPictures) * 10;
+    p["y"] = r.top + (i / kPictures) * 10;
+    p["depth"] = 2 + 2 * i;
+    t["name"] = "Over" + std::to_string(i);
+    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    t["x"] = r.left + (i / kPictures) * 10 + 20;
+    t["y"] = r.top + (i / kPictures) * 10 + 20;
+    t["width"] = 40;
+    t["height"] = 30;
+    t["depth"] = 3 + 2 * i;
+    elements.append(p);
+    elements.append(t);
+  }
+  page["elements"] = elements;
+}
+
 // The small panel's main page with a text and kPictures progressive JPEGs in a grid, on a
 // canvas of 1028 x 772 (zoom 100: a page point is a pixel).
 class PageOfPictures : public ::testing::Test {
@@ -1008,35 +1040,9 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
 // stay within their bound (at it, the draw waits for the pictures under way and puts them and
 // the layers in one before it goes on), and the page is the one asked.
 TEST_F(PageOfPictures, ASnapshotOfPicturesToComeBetweenTextsKeepsItsLayersWithinTheirBound) {
-  Json::Value root = json;
-  Json::Value& page = root["landscapeView"]["mainPages"][0];
-  Json::Value picture, text;
-  for (const Json::Value& e : page["elements"])
-    (e["type"].asString() == "image" ? picture : text) = e;
-  ASSERT_FALSE(picture.isNull());
-  ASSERT_FALSE(text.isNull());
   // Each picture under a text of its own: every picture still to come needs a layer.
-  const int kPairs = static_cast<int>(3 * PendingSnapshot::kMostLayers);
-  Json::Value elements(Json::arrayValue);
-  for (int i = 0; i < kPairs; ++i) {
-    const PanelRect r = PlaceOf(i % kPictures);
-    Json::Value p = picture, t = text;
-    p["name"] = "Under" + std::to_string(i);
-    p["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
-    p["x"] = r.left + (i / kPictures) * 10;
-    p["y"] = r.top + (i / kPictures) * 10;
-    p["depth"] = 2 + 2 * i;
-    t["name"] = "Over" + std::to_string(i);
-    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
-    t["x"] = r.left + (i / kPictures) * 10 + 20;
-    t["y"] = r.top + (i / kPictures) * 10 + 20;
-    t["width"] = 40;
-    t["height"] = 30;
-    t["depth"] = 3 + 2 * i;
-    elements.append(p);
-    elements.append(t);
-  }
-  page["elements"] = elements;
+  Json::Value root;
+  ASSERT_NO_FATAL_FAILURE(PicturesEachUnderAText(json, static_cast<int>(3 * PendingSnapshot::kMostLayers), root));
   ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
   std::optional<Gate> gate;
   gate.emplace();
@@ -1056,34 +1062,9 @@ TEST_F(PageOfPictures, ASnapshotOfPicturesToComeBetweenTextsKeepsItsLayersWithin
 // them: each keeps the place it had when asked and costs the move only itself (never the rest of
 // the order drawn at once, nor layers past their bound); the page is the one asked.
 TEST_F(PageOfPictures, PicturesToComeMovedBeforeTheDrawReachesThemCostOnlyThemselves) {
-  Json::Value root = json;
-  Json::Value& page = root["landscapeView"]["mainPages"][0];
-  Json::Value picture, text;
-  for (const Json::Value& e : page["elements"])
-    (e["type"].asString() == "image" ? picture : text) = e;
-  ASSERT_FALSE(picture.isNull());
-  ASSERT_FALSE(text.isNull());
   const int kPairs = static_cast<int>(3 * PendingSnapshot::kMostLayers);
-  Json::Value elements(Json::arrayValue);
-  for (int i = 0; i < kPairs; ++i) {
-    const PanelRect r = PlaceOf(i % kPictures);
-    Json::Value p = picture, t = text;
-    p["name"] = "Under" + std::to_string(i);
-    p["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
-    p["x"] = r.left + (i / kPictures) * 10;
-    p["y"] = r.top + (i / kPictures) * 10;
-    p["depth"] = 2 + 2 * i;
-    t["name"] = "Over" + std::to_string(i);
-    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
-    t["x"] = r.left + (i / kPictures) * 10 + 20;
-    t["y"] = r.top + (i / kPictures) * 10 + 20;
-    t["width"] = 40;
-    t["height"] = 30;
-    t["depth"] = 3 + 2 * i;
-    elements.append(p);
-    elements.append(t);
-  }
-  page["elements"] = elements;
+  Json::Value root;
+  ASSERT_NO_FATAL_FAILURE(PicturesEachUnderAText(json, kPairs, root));
   ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
   std::optional<Gate> gate;
   gate.emplace();

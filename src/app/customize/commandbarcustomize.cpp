@@ -2,7 +2,7 @@
 // pages), the shortcuts in force, the ribbon's context menu, the control factory that makes
 // the application menu's special controls, and the bars' stored state.
 #include "app/customize/commandbarcustomize.h"
-#include "app/ribbonart.h"
+#include "app/ribbon/ribbonart.h"
 #include "app/stringtable.h"
 #include "ui/commandrouter.h"
 #include "ui/galleryitems.h"

@@ -2,7 +2,7 @@
 // marks, the switch into and out of emulation, the edit mode and the selection. Every command
 // acts on the designer selection and on the canvas tool.
 #include "app/designer/designer.h"
-#include "app/libdeviceview.h"
+#include "app/panes/libdeviceview.h"
 #include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/graphicelement.h"

@@ -61,6 +61,26 @@ CSDevice* CDeviceLinks::LinkedDevice() const {
   return canvas ? canvas : m_host.SelectedDevice();
 }
 
+void CDeviceLinks::HoldNetworkLink(CSDevice* unit) {
+  const auto onNetwork = [](CSDevice* d) { return d && !d->m_pComm ? d : nullptr; };
+  unit = onNetwork(unit);
+  if (unit == m_pLinkHolder)
+    return;
+  CSDevice* const canvas = m_host.CanvasDevice();
+  CSDevice* const shown = onNetwork(canvas ? canvas : m_host.SelectedDevice());
+  CSDevice* const before = m_pLinkHolder ? m_pLinkHolder : shown;
+  // Closed while it still holds the link, so that its close resets the connection; the
+  // selection's device keeps its slot and only lets go of the link.
+  if (before && before != unit && (unit || before != shown))
+    before->CloseLink();
+  m_pLinkHolder = unit;
+  if (unit) {
+    if (before != unit)
+      unit->OnLinkOpened(false);
+  } else if (shown && before != shown)
+    shown->OnLinkOpened(false);
+}
+
 void CDeviceLinks::StartDirectConnection() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_DirectDevice = std::make_unique<CSDevice>(this);
@@ -102,7 +122,7 @@ void CDeviceLinks::OnDeviceDeleted(CSDevice* device) {
   // No touch may reach a deleted device through the panel it controls, nor may Properties or
   // a selection slot keep it.
   m_host.ForgetDevice(device);
-  for (CSDevice** slot : {&m_pConfigDevice, &m_pDirectDevice})
+  for (CSDevice** slot : {&m_pConfigDevice, &m_pDirectDevice, &m_pLinkHolder})
     if (*slot == device)
       *slot = nullptr;
   // Nor may work waiting for a later turn reach it (a panel asked for it, and read for it, goes

@@ -102,6 +102,13 @@ public:
   // The device that takes serial bytes and controller replies: the directly connected one,
   // else the canvas device, else the selected one.
   CSDevice* LinkedDevice() const;
+  // The network link goes to `unit` for its send, one unit at a time: the unit that had it
+  // lets go (its waits end), and `unit` connects and opens its session; the selection stays as
+  // it is. Null gives the link back: the holder lets go, and the selection's network device
+  // opens its link again (its panel reads the unit). Meanwhile no other network unit ticks,
+  // sends or connects, and the link's bytes go only to the holder, from its own connection.
+  void HoldNetworkLink(CSDevice* unit);
+  CSDevice* NetworkLinkHolder() override { return m_pLinkHolder; }
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection();
   // The direct device closed and deleted, the configuration device forgotten unless kept, and
@@ -185,6 +192,7 @@ public:
   // --- devices (owned); the selection slots are the selection's
   CSDevice* m_pDirectDevice = nullptr;
   CSDevice* m_pConfigDevice = nullptr;  // the encoder whose probe gave a configuration text
+  CSDevice* m_pLinkHolder = nullptr;    // the unit whose send holds the network link
   std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
   DeviceList m_FoundDevices;
   CDiscoveryList m_DiscoveredDevices;

@@ -1,8 +1,8 @@
 // The visual themes: each theme command sets the pane border style, the docking theme (with the
 // property panels' theme), the ribbon's colours and, for the ribbon colour sets, the set.
 #include "app/docking/framedocking.h"
-#include "app/dockingpanes.h"
-#include "app/editpane.h"
+#include "app/docking/dockingpanes.h"
+#include "app/docking/editpane.h"
 
 #include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"

@@ -2,8 +2,8 @@
 // layout files with the save mode and presets, export, import and reset, the docking option
 // commands with their update states, and the [Docking] settings.
 #include "app/docking/framedocking.h"
-#include "app/dockingpanes.h"
-#include "app/editpane.h"
+#include "app/docking/dockingpanes.h"
+#include "app/docking/editpane.h"
 
 #include "platform/appglobals.h"
 #include "platform/folders.h"

@@ -4,7 +4,7 @@
 // command bars' colours). The window owns it and hands it the pane manager it drives.
 #pragma once
 
-#include "app/dockinglayout.h"
+#include "app/docking/dockinglayout.h"
 
 #include <QFont>
 #include <QPoint>

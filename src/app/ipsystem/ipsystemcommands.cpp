@@ -1,6 +1,6 @@
 #include "app/ipsystem/ipsystemcommands.h"
 
-#include "app/controllerview.h"
+#include "app/ipsystem/controllerview.h"
 #include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"

@@ -1,6 +1,6 @@
 #include "app/log/framelog.h"
 
-#include "app/messagepane.h"
+#include "app/log/messagepane.h"
 #include "platform/appglobals.h"
 
 #include <QMetaObject>

@@ -6,9 +6,9 @@
 // IFrameLogHost.
 #pragma once
 
-#include "app/logframe.h"
-#include "app/statuslog.h"
-#include "app/statusview.h"
+#include "app/log/logframe.h"
+#include "app/log/statuslog.h"
+#include "app/log/statusview.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/overip/overiplists.h"
 
-#include "app/statetreectrl.h"
+#include "app/overip/statetreectrl.h"
 #include "network/networktrees.h"
 #include "ui/edittreewriter.h"
 

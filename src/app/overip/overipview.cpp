@@ -1,7 +1,7 @@
 #include "app/overip/overipview.h"
 
 #include "app/overip/overipring.h"
-#include "app/paneart.h"
+#include "app/panes/paneart.h"
 #include "ui/controlcommand.h"
 
 #include <QAction>

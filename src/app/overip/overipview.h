@@ -3,8 +3,8 @@
 // ring fills it; its toolbar's buttons have no effect.
 #pragma once
 
-#include "app/paneview.h"
-#include "app/statetreectrl.h"
+#include "app/panes/paneview.h"
+#include "app/overip/statetreectrl.h"
 
 class COverIPRing;
 

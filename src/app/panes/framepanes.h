@@ -5,7 +5,7 @@
 // system, the scan and the view commands they reach are asked through IFramePanesHost.
 #pragma once
 
-#include "app/paneframe.h"
+#include "app/panes/paneframe.h"
 #include "device/iorecords.h"
 #include "network/networktrees.h"
 #include "panels/propertiesframe.h"

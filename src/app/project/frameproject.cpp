@@ -1,6 +1,6 @@
 #include "app/project/frameproject.h"
 
-#include "app/projectpath.h"
+#include "app/project/projectpath.h"
 #include "platform/appglobals.h"
 
 #include <QWidget>

@@ -6,8 +6,8 @@
 // through IFrameProjectHost.
 #pragma once
 
-#include "app/projecttransfer.h"
-#include "app/sproject.h"
+#include "app/project/projecttransfer.h"
+#include "app/project/sproject.h"
 #include "ui/dialogflowcompiler.h"
 
 #include <QString>

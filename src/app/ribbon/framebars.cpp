@@ -1,9 +1,9 @@
 // The window's ribbon, status bar, built-in keys, zoom control and print-preview hook.
 #include "app/ribbon/framebars.h"
 
-#include "app/keylocks.h"
-#include "app/messagepane.h"
-#include "app/ribbonart.h"
+#include "app/ribbon/keylocks.h"
+#include "app/log/messagepane.h"
+#include "app/ribbon/ribbonart.h"
 #include "app/stringtable.h"
 #include "platform/prompts.h"
 #include "project/childview.h"

@@ -4,7 +4,7 @@
 // discovery's host; what it needs of the window it asks through IScanConnectionsHost.
 #pragma once
 
-#include "app/netidentity.h"
+#include "app/scan/netidentity.h"
 #include "network/discovery.h"
 #include "network/networkscan.h"
 #include "network/registration.h"

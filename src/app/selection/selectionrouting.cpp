@@ -1,6 +1,6 @@
 #include "app/selection/selectionrouting.h"
 
-#include "app/propertiesview.h"
+#include "app/panes/propertiesview.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "network/ipcommandengine.h"

@@ -1,7 +1,7 @@
 // The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
 #include "app/settings/framesettings.h"
 
-#include "app/toolkitstore.h"
+#include "app/settings/toolkitstore.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
 

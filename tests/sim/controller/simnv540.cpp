@@ -457,6 +457,8 @@ void SimNV540Server::ServeTcp() {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0)
         break;
+      if (m_silent)
+        continue;
       bool close = false;
       const std::string answer = unit.Feed(std::string_view(buffer, static_cast<size_t>(n)), close);
       if (!answer.empty())

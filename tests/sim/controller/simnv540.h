@@ -156,6 +156,8 @@ public:
   // The port listened on (the one the system chose for port 0).
   uint16_t Port() const { return m_port; }
   SimNV540State State() const;
+  // A silent unit takes its connections and reads what comes, and answers nothing.
+  void SetSilent(bool silent) { m_silent = silent; }
 
 private:
   void ServeTcp();
@@ -173,6 +175,7 @@ private:
   int m_wake[2] = {-1, -1};
   std::thread m_tcpThread, m_udpThread;
   std::atomic<int> m_connections{0}, m_queries{0};
+  std::atomic<bool> m_silent{false};
 };
 
 // A reply in the discovery grammar.
