@@ -168,11 +168,14 @@ ESTexture::FileStamp ESTexture::StampNow() const {
                      static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                      static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
   };
-  // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
+  // As ReadFile chooses: the texture's folder unless its file is missing or empty there (the
+  // other places named only then: a page asks for thousands of pictures).
   const QString first = m_strFolder + m_strName;
-  const QString fallback = (m_pCache ? m_pCache->DefaultFolderNow() : DefaultImageFolder()) + m_strName;
   FileStamp now = stamp(first);
-  if (now.size <= 0 && first != fallback)
+  if (now.size > 0)
+    return now;
+  const QString fallback = (m_pCache ? m_pCache->DefaultFolderNow() : DefaultImageFolder()) + m_strName;
+  if (first != fallback)
     now = stamp(fallback);
   if (now.size < 0) {  // no such file: the shipped res/, as ReadFile (looked up only then)
     const QString shipped = (m_pCache ? m_pCache->ShippedFolderNow() : qxms::ResourceFolder()) + m_strName;

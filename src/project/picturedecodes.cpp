@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <deque>
@@ -29,6 +30,8 @@ constexpr int kWorkerNice = 3;
 // The ended decodes taken in by the window in one turn, about: each may repaint its area, and a
 // page of thousands of small pictures ends thousands of decodes in a few turns.
 constexpr int kTakeInTurnMs = 4;
+// The least time between two take-ins asked by the workers (a backlog is taken turn after turn).
+constexpr qint64 kTakeInGapMs = 4;
 
 std::mutex g_guardLock;
 std::function<bool()> g_guard;  // a test's, in place of the clock
@@ -178,13 +181,14 @@ PictureDecodes::~PictureDecodes() {
     m_pShared->queue.clear();
     m_pShared->ended.clear();
   }
+  m_Taking.clear();
   // Results already posted go with their receiver.
   m_pReceiver.reset();
 }
 
 int PictureDecodes::EndedNotTakenIn() const {
   const std::lock_guard<std::mutex> hold(m_pShared->lock);
-  return static_cast<int>(m_pShared->ended.size());
+  return static_cast<int>(m_pShared->ended.size() + m_Taking.size());
 }
 
 int PictureDecodes::Running() const {
@@ -211,6 +215,12 @@ QThreadPool& PictureDecodes::Pool() {
     return p;
   }();
   return *pool;
+}
+
+int PictureDecodes::Workers() {
+  // Read once: the pool's own count takes its lock, and it is asked with the queue's held.
+  static const int workers = Pool().maxThreadCount();
+  return workers;
 }
 
 qint64 PictureDecodes::DecodeCost(qint64 fileBytes) {
@@ -261,38 +271,40 @@ std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, 
     job->guard = g_guard;  // the clock's starts with the decode
   }
   ++m_nPending;
+  std::vector<std::shared_ptr<Job>> starting;
   {
     const std::lock_guard<std::mutex> hold(m_pShared->lock);
     m_pShared->queue.push_back(job);
+    starting = TakeStartable(*m_pShared);
   }
-  StartMore(m_pShared);
+  Begin(m_pShared, starting);
   return job->ticket;
 }
 
-void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
+std::vector<std::shared_ptr<PictureDecodes::Job>> PictureDecodes::TakeStartable(Shared& shared) {
   std::vector<std::shared_ptr<Job>> starting;
-  {
-    const std::lock_guard<std::mutex> hold(shared->lock);
-    while (!shared->queue.empty()) {
-      const std::shared_ptr<Job> job = shared->queue.front();
-      // Its page went (or its texture) before it started: handed back as dropped.
-      if (job->ticket->dead || job->ticket->wanted == 0) {
-        shared->queue.pop_front();
-        auto dropped = std::make_shared<DecodedPicture>();
-        dropped->end = PictureEnd::Dropped;
-        Ended(*shared, job, std::move(dropped));
-        continue;
-      }
-      // One decode always runs, whatever it may hold; more only within the bound.
-      if (shared->running > 0 &&
-          (shared->bytes + job->cost > kBytesInFlight || shared->running >= Pool().maxThreadCount()))
-        break;
-      shared->queue.pop_front();
-      ++shared->running;
-      shared->bytes += job->cost;
-      starting.push_back(job);
+  while (!shared.queue.empty()) {
+    const std::shared_ptr<Job> job = shared.queue.front();
+    // Its page went (or its texture) before it started: handed back as dropped.
+    if (job->ticket->dead || job->ticket->wanted == 0) {
+      shared.queue.pop_front();
+      auto dropped = std::make_shared<DecodedPicture>();
+      dropped->end = PictureEnd::Dropped;
+      Ended(shared, job, std::move(dropped));
+      continue;
     }
+    // One decode always runs, whatever it may hold; more only within the bound.
+    if (shared.running > 0 && (shared.bytes + job->cost > kBytesInFlight || shared.running >= Workers()))
+      break;
+    shared.queue.pop_front();
+    ++shared.running;
+    shared.bytes += job->cost;
+    starting.push_back(job);
   }
+  return starting;
+}
+
+void PictureDecodes::Begin(const std::shared_ptr<Shared>& shared, const std::vector<std::shared_ptr<Job>>& starting) {
   for (const auto& job : starting)
     Pool().start([shared, job] { Run(shared, job); });
 }
@@ -307,14 +319,17 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
   auto result =
       std::make_shared<DecodedPicture>(
       ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep));
+  // Ended and the next begun under one hold of the lock the window's thread takes too.
+  std::vector<std::shared_ptr<Job>> starting;
   {
     const std::lock_guard<std::mutex> hold(shared->lock);
     --shared->running;
     shared->bytes -= job->cost;
     shared->reads += result->reads;
     Ended(*shared, job, std::move(result));
+    starting = TakeStartable(*shared);
   }
-  StartMore(shared);
+  Begin(shared, starting);
 }
 
 void PictureDecodes::Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result) {
@@ -322,33 +337,53 @@ void PictureDecodes::Ended(Shared& shared, const std::shared_ptr<Job>& job, std:
     return;
   shared.ended.emplace_back(job, std::move(result));
   if (!std::exchange(shared.takeInAsked, true))
-    AskTakeIn(shared);
+    QMetaObject::invokeMethod(shared.receiver, [owner = shared.owner] { owner->TakeInSoon(); }, Qt::QueuedConnection);
 }
 
 void PictureDecodes::AskTakeIn(Shared& shared) {
   QMetaObject::invokeMethod(shared.receiver, [owner = shared.owner] { owner->TakeIn(); }, Qt::QueuedConnection);
 }
 
+void PictureDecodes::TakeInSoon() {
+  // Small pictures end faster than the window takes one in: taken in as each ended, every one
+  // cost the window a turn of its loop. Those that end within a gap after a take-in wait for the
+  // gap's end, together (the canvas shows them a frame at a time anyway).
+  const qint64 since = m_TakenInAt.isValid() ? m_TakenInAt.elapsed() : kTakeInGapMs;
+  if (since >= kTakeInGapMs) {
+    TakeIn();
+    return;
+  }
+  QTimer::singleShot(static_cast<int>(kTakeInGapMs - since), Qt::PreciseTimer, m_pReceiver.get(), [this] { TakeIn(); });
+}
+
 void PictureDecodes::TakeIn() {
+  m_TakenInAt.start();
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kTakeInTurnMs);
   // A turn whose share of split work is spent leaves the rest to the next, but takes one: where
   // every turn's share goes to other work (a page drawn in pieces, a flood of replies), the
   // pictures still come, one a turn.
   for (bool first = true; first || !turn.hasExpired(); first = false) {
-    std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next;
-    {
-      const std::lock_guard<std::mutex> hold(m_pShared->lock);
+    if (m_Taking.empty()) {
+      // All that ended so far at one hold of the lock: the workers end small pictures by the
+      // thousand, and a hold a picture had the window's thread wait on them. Past the first, a
+      // lock a worker holds leaves the rest to the next turn.
+      std::unique_lock<std::mutex> hold(m_pShared->lock, std::defer_lock);
+      if (first)
+        hold.lock();
+      else if (!hold.try_lock())
+        break;
       if (m_pShared->ended.empty()) {
         m_pShared->takeInAsked = false;
         return;
       }
-      next = std::move(m_pShared->ended.front());
-      m_pShared->ended.pop_front();
+      m_Taking.swap(m_pShared->ended);
     }
+    const std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next = std::move(m_Taking.front());
+    m_Taking.pop_front();
     Finish(next.first, *next.second);
   }
   const std::lock_guard<std::mutex> hold(m_pShared->lock);
-  if (m_pShared->ended.empty())
+  if (m_Taking.empty() && m_pShared->ended.empty())
     m_pShared->takeInAsked = false;
   else if (m_pShared->receiver)
     AskTakeIn(*m_pShared);

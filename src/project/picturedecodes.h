@@ -4,14 +4,18 @@
 // decode starts only when its file and the most a decode may hold fit beside the others.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class QThreadPool;
 
@@ -111,23 +115,35 @@ public:
 
   // The pool the decodes run on, one for the process.
   static QThreadPool& Pool();
+  // Its threads, as it was made with.
+  static int Workers();
 
 private:
   struct Job;
   // The queue, shared with the workers: a worker that ends starts the next decodes that fit, so
   // a page's pictures do not wait for turns of the window's loop between them.
   struct Shared;
-  static void StartMore(const std::shared_ptr<Shared>& shared);
+  // The queued decodes that may begin now, counted as under way (the lock held), and their
+  // start on the pool.
+  static std::vector<std::shared_ptr<Job>> TakeStartable(Shared& shared);
+  static void Begin(const std::shared_ptr<Shared>& shared, const std::vector<std::shared_ptr<Job>>& starting);
   static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job);
   // A decode ended (its lock held): handed back to the window's thread.
   static void Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result);
   static void AskTakeIn(Shared& shared);
   // On the window's thread: the ended decodes, as many as the turn has room for.
   void TakeIn();
+  // Asked by a worker once the last take-in left none: at once, or at the end of the gap after
+  // the last.
+  void TakeInSoon();
   void Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result);
 
   std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back
   std::shared_ptr<Shared> m_pShared;
+  // Ended decodes moved out of the shared queue, taken in a turn's share at a time (the window's
+  // thread only).
+  std::deque<std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>>> m_Taking;
+  QElapsedTimer m_TakenInAt;  // the last take-in's start
   int m_nPending = 0;
   std::function<void(const QString&)> m_Log;
 };
