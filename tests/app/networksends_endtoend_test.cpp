@@ -5,8 +5,9 @@
 // network link take it in turn. A unit that says nothing fails alone: the box names only it, the
 // others have their settings, and afterwards the units' panels read and apply again. While the
 // close waits, a modal progress dialog names each unit and holds the window.
-// (Each unit's turn replaces the link's connection with the link's own pauses: about a second a
-// unit, eight units and their reads in the longest case.)
+// (Each unit's turn replaces the link's connection with the link's own pauses, 1.4 s, and opens
+// the unit with its read: the eight-unit row alone takes about 25 s. The pauses are the link's
+// real ones, since what is tested is the handing over of that one connection.)
 #include "app/canvas/framecanvas.h"
 #include "app/docking/dockingpanes.h"
 #include "app/devices/devicelinks.h"

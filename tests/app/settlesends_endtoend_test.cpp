@@ -314,6 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundMACCase,
 
 // The same transmitter's name and address: the input bound to it (what Save writes) takes them
 // only on the unit's Done; on its "Failed" or silence the input keeps what the unit has.
+// (Six rows, each with a sim_iptv site scanned by the window; the silent rows wait out the set's
+// 3 s wait and its read-back's: about 5 s a row on two busy cores.)
 struct BoundFieldRow {
   const char* what;
   CTaskNV6200Properties::Field field;
@@ -490,7 +492,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddToScanCase,
 // field to write, and that is no answer: the window closes once the unit has answered the
 // type's own word, which went in the same followed write. A unit that answers "Failed" or
 // nothing keeps the window and is named; its tables keep what it has, the type stays the user's,
-// shown, and Exit asks about it again. (Those two rows wait out the link's reply wait, 3 s.)
+// shown, and Exit asks about it again. (Those two rows wait out the link's reply wait, 3 s;
+// each row also starts its simulator behind a pty and opens
+// the USB unit with the window's own timers: about 10 s a row on two busy cores.)
 struct ControlAnswer {
   const char* what;
   const char* answer;  // the simulator's --control-answer; empty: it takes the line

@@ -8,7 +8,8 @@
 // lateness bound follows the machine: this
 // build runs under the sanitizers and the suite may share the machine with other work, so
 // the bound is generous and grows with the lateness an idle timer shows beforehand;
-// bench/site.sh holds the figures.
+// bench/site.sh holds the figures. (About 25 s on two busy cores: the scan of 2048 units with the
+// window's real timers and its whole res/ is what is tested, so it is not made smaller.)
 #include "common/sitescan.h"
 
 #include <gtest/gtest.h>
