@@ -441,6 +441,12 @@ public:
   // Where the unit's last connect went (empty: none yet); the link is the unit's while it is
   // connected there or to the unit's own address.
   QString m_strLinkIP, m_strLinkPort;
+  // Whether the link's connection is the unit's own, as `connectedTo(address, port)` tells of
+  // each of those two addresses.
+  bool IsOwnConnection(const std::function<bool(const QString&, const QString&)>& connectedTo) const {
+    return (!m_strLinkIP.isEmpty() && connectedTo(m_strLinkIP, m_strLinkPort)) ||
+           (!m_Dev.m_strIP.isEmpty() && connectedTo(m_Dev.m_strIP, m_Dev.m_strTcpPort));
+  }
   int SendOpenCommand() override;
   virtual void CloseLink();
   int SendCommand(const QString& text) override;

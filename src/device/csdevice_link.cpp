@@ -307,8 +307,7 @@ bool CSDevice::IsLinkOpen() {
   // reached, or the address it reports): the link may still be connected to the unit it
   // served before.
   if (m_pOwner->NetworkLinkHolder() == this && (!m_strLinkIP.isEmpty() || !m_Dev.m_strIP.isEmpty()))
-    return (!m_strLinkIP.isEmpty() && tcp->IsControllerConnectedTo(m_strLinkIP, m_strLinkPort)) ||
-           (!m_Dev.m_strIP.isEmpty() && tcp->IsControllerConnectedTo(m_Dev.m_strIP, m_Dev.m_strTcpPort));
+    return IsOwnConnection([tcp](const QString& ip, const QString& port) { return tcp->IsControllerConnectedTo(ip, port); });
   return tcp->IsControllerConnected();
 }
 

@@ -276,9 +276,7 @@ void CMasterControllerLink::DrainOnce() {
   if (device) {
     // The unit that holds the link hears only its own connection: what the one before it
     // still brings answers nothing it asked.
-    const bool its = (!device->m_strLinkIP.isEmpty() && IsControllerConnectedTo(device->m_strLinkIP, device->m_strLinkPort)) ||
-                     (!device->m_Dev.m_strIP.isEmpty() && IsControllerConnectedTo(device->m_Dev.m_strIP, device->m_Dev.m_strTcpPort));
-    if (!its)
+    if (!device->IsOwnConnection([this](const QString& ip, const QString& port) { return IsControllerConnectedTo(ip, port); }))
       return;
   } else {
     device = m_host->CanvasDevice();
