@@ -24,7 +24,8 @@ import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# name: (targets to build, environment, command: {build} is the side's build folder, {tree} its tree)
+# name: (targets to build, environment, command: {build} is the side's build folder, {tree} its tree,
+# {source} the tree this script runs from)
 OFFSCREEN = {"QT_QPA_PLATFORM": "offscreen", "QXMS_TEST_NET": "1"}
 PAGE = dict(OFFSCREEN, PICTURE_BENCH_PAINT_RUNS="1")
 BENCHES = {
@@ -37,6 +38,9 @@ BENCHES = {
     "stack": (["picture_bench"], dict(PAGE, PICTURE_BENCH_PAINT="100000", PICTURE_BENCH_SIZE="16x16",
                                       PICTURE_BENCH_STACK="1000"),
               ["{build}/bench/picture_bench", "5", "p"]),
+    # One picture stacked 100,000 times, and the same pictures side by side, each on one core
+    # beside a busy loop (the first two cores given; HEAD's script runs both sides' builds).
+    "stackbusy": (["picture_bench"], OFFSCREEN, ["bash", "{source}/bench/stackedbusy.sh", "{build}"]),
     # A video-over-IP scan of 253 units, alone and beside 2,048 replies from outside.
     "scan": (["scanflood_bench"], OFFSCREEN, ["{build}/bench/scanflood_bench", "iptv", "1"]),
     # The site of 2,048 units, the panes shown.
@@ -73,7 +77,7 @@ def prepare(commit, folder, targets, jobs):
 
 def run(bench, tree, cores, log):
     _, env, command = BENCHES[bench]
-    args = [a.format(build=os.path.join(tree, "build"), tree=tree) for a in command]
+    args = [a.format(build=os.path.join(tree, "build"), tree=tree, source=SOURCE) for a in command]
     # Loopback only, as the tests run.
     args = ["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"] + args
     if cores:
