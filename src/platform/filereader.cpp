@@ -47,9 +47,21 @@ bool IsNoRegularFileToWrite(const QString& path) {
 #endif
 }
 
-bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+                   static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular, FileStamp* opened) {
   if (notRegular)
     *notRegular = false;
+  if (opened)
+    *opened = {};
   const auto refuse = [notRegular] {
     if (notRegular)
       *notRegular = true;
@@ -88,22 +100,35 @@ bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular) {
     ::close(fd);
     return false;
   }
+  if (opened)
+    *opened = StampOf(st);
   return true;
 #else
   const QFileInfo info(file.fileName());
   if (info.exists() && !info.isFile())
     return refuse();
-  return file.open(mode | QIODevice::ExistingOnly);
+  if (!file.open(mode | QIODevice::ExistingOnly))
+    return false;
+  if (opened)
+    *opened = StampOfFile(file.fileName());
+  return true;
 #endif
 }
 
-WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes) {
+WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes, FileStamp* opened) {
   bytes.clear();
   QFile file(path);
   bool notRegular = false;
-  if (!OpenRegularFile(file, QIODevice::ReadOnly, &notRegular))
+  FileStamp stamp;
+  if (!OpenRegularFile(file, QIODevice::ReadOnly, &notRegular, &stamp)) {
+    if (opened)
+      *opened = {};
     return notRegular ? WholeFileRead::NotRegular : WholeFileRead::CannotRead;
-  const qint64 size = file.size();
+  }
+  if (opened)
+    *opened = stamp;
+  // The size its open saw (one look at the file less than asking the file again).
+  const qint64 size = stamp.size >= 0 ? stamp.size : file.size();
   if (size > limit)
     return WholeFileRead::TooLarge;
   // Asked for its size only: a read of the limit would reserve the limit.
@@ -138,9 +163,7 @@ FileStamp StampOfFile(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
     return {};
-  return FileStamp{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
-                   static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-                   static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+  return StampOf(st);
 }
 
 FileIdentity IdentityOfRead(const FileStamp& before, const char* bytes, qint64 size) {

@@ -25,11 +25,14 @@ enum class WholeFileRead { Read, CannotRead, TooLarge, NotRegular };
 // Reads the whole file when it holds at most `limit` bytes (also when it grows while read);
 // CannotRead when it cannot be opened or reads short; NotRegular, without waiting, when it is no
 // regular file. `bytes` is empty unless Read.
-WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes);
+// `opened` (when given) gets the stamp of the file opened, as it was before the read.
+struct FileStamp;
+WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes, FileStamp* opened = nullptr);
 // Opens `file` (its name set) for `mode` only when it is a regular file, without waiting on a
-// writer and without making it; `notRegular` tells a file of another kind from a missing one.
+// writer and without making it; `notRegular` tells a file of another kind from a missing one;
+// `opened` (when given) gets the stamp of the file opened (its size -1 when none was).
 // Append and ExistingOnly are kept; Truncate is not taken.
-bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular = nullptr);
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular = nullptr, FileStamp* opened = nullptr);
 // Something other than a regular file is there (a folder too); false when nothing is.
 bool IsNotRegularFile(const QString& path);
 // A name a save must leave alone: something other than a regular file, or a link that leads to

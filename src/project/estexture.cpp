@@ -158,10 +158,7 @@ ESTexture::FileStamp ESTexture::StampNow() const {
     if (!S_ISREG(st.st_mode)) {
       // Never opened (a pipe would wait for a writer): looked past as a missing file is, and said
       // once.
-      if (m_pDecodes && !m_SaidNotRegular.contains(path)) {
-        m_pDecodes->Log(QStringLiteral("Picture \"%1\": %2").arg(m_strName, qxms::FileNotRegularText(path)));
-        m_SaidNotRegular.append(path);  // one of the three places a picture is looked for
-      }
+      SayNotRegular(path);
       return FileStamp{path};
     }
     return FileStamp{path, static_cast<qint64>(st.st_size),
@@ -183,6 +180,13 @@ ESTexture::FileStamp ESTexture::StampNow() const {
       now = stamp(shipped);
   }
   return now;
+}
+
+void ESTexture::SayNotRegular(const QString& path) const {
+  if (m_pDecodes && !m_SaidNotRegular.contains(path)) {
+    m_pDecodes->Log(QStringLiteral("Picture \"%1\": %2").arg(m_strName, qxms::FileNotRegularText(path)));
+    m_SaidNotRegular.append(path);  // one of the three places a picture is looked for
+  }
 }
 
 ESTexture::~ESTexture() {
@@ -316,7 +320,11 @@ bool ESTexture::Covers() const {
   return m_Image.width() >= need.width() && m_Image.height() >= need.height();
 }
 
-bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result) {
+bool ESTexture::TakeDecode(const FileStamp& asked, const DecodedPicture& result) {
+  // A decode begun without a look at the file takes the stamp of the file its read opened.
+  const FileStamp stamp = asked.path.isEmpty() && !result.from.isEmpty()
+                              ? FileStamp{result.from, result.stamp.size, result.stamp.modified, result.stamp.changed}
+                              : asked;
   switch (result.end) {
   case PictureEnd::Shown:
     m_bValid = true;
@@ -355,7 +363,12 @@ ESTexture::Picture ESTexture::Request(ESObject* holder, QSize drawn) {
   if (IsPreviewName(m_strName))
     return Picture::Ready;
   Ask(drawn);
-  if (!m_pDecode) {
+  if (!m_pDecode && !HasImage() && m_RefusedStamp == FileStamp{} && m_pDecodes && IsBareImageName(m_strName)) {
+    // Nothing of the file is held to compare it with: the worker that reads it stamps the file it
+    // opens (a look at the file here cost the window's thread a system call a picture).
+    if (!StartDecode(FileStamp{}))
+      return Picture::LeftOut;
+  } else if (!m_pDecode) {
     const FileStamp now = StampNow();
     if (HasImage() && now.size > 0 && now == m_Stamp) {
       // Drawn larger than kept: shown as it is until the larger image comes (if there is room).
@@ -513,6 +526,8 @@ void ESTexture::Invalidate() {
 void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   m_pDecode.reset();
   EndReservation();
+  for (const QString& path : result.notRegular)
+    SayNotRegular(path);
   if (result.end == PictureEnd::Dropped) {
     // Its holders went, and some came back before it ended.
     if ((!m_Waiters.empty() || !m_Holds.empty()) && !StartDecode(StampNow())) {

@@ -214,9 +214,12 @@ private:
   };
   // The file a read would take now: `m_strFolder` + name, else the default folder's, else the shipped one.
   FileStamp StampNow() const;
+  // A place the picture is looked for holds no regular file: said once.
+  void SayNotRegular(const QString& path) const;
   PictureFiles Files(const QString& first) const;
   bool ReadAndDecode(const FileStamp& stamp);
-  // Takes in how a read and decode of the file as `stamp` saw it ended; true when shown.
+  // Takes in how a read and decode of the file as `stamp` saw it ended (no path: as the read's
+  // open saw the file it read); true when shown.
   bool TakeDecode(const FileStamp& stamp, const DecodedPicture& result);
   // Every change of the image goes through here: the store counts what its images hold.
   void SetImage(QImage image, QSize whole);

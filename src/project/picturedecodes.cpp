@@ -71,26 +71,39 @@ qint64 SteadyNs() {
       .count();
 }
 
-bool ReadWhole(const QString& path, QByteArray& out, int* reads) {
-  if (reads)
-    ++*reads;
-  return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
+bool ReadWhole(const QString& path, QByteArray& out, PictureRead& read) {
+  ++read.reads;
+  const qxms::WholeFileRead got = qxms::ReadWholeFile(path, kMaxPictureFileBytes, out, &read.stamp);
+  if (got == qxms::WholeFileRead::NotRegular)
+    read.notRegular.append(path);
+  return got == qxms::WholeFileRead::Read;
 }
 
 }  // namespace
 
 bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from, int* reads) {
+  PictureRead read;
+  const bool got = ReadPictureBytes(files, decipher, out, read);
+  if (from)
+    *from = read.from;
+  if (reads)
+    *reads += read.reads;
+  return got;
+}
+
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, PictureRead& read) {
   out.clear();
   QString path = files.first + files.name;
-  if (!ReadWhole(path, out, reads) || out.isEmpty()) {
+  if (!ReadWhole(path, out, read) || out.isEmpty()) {
     // The shipped pictures: an installed program's folder has no res/ of its own.
     path = files.fallback + files.name;
     const QString shipped = files.shipped + files.name;
-    if (!ReadWhole(path, out, reads) && (shipped == path || !ReadWhole(path = shipped, out, reads)))
+    if (!ReadWhole(path, out, read) && (shipped == path || !ReadWhole(path = shipped, out, read))) {
+      read.stamp = {};
       return false;
+    }
   }
-  if (from)
-    *from = path;
+  read.from = path;
   if (out.isEmpty())
     return false;
   if (!decipher || !out.startsWith(kPictureTag))
@@ -108,14 +121,23 @@ bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out,
 }
 
 DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
-                                    const std::function<bool()>& guard, QSize keep) {
+                                    const std::function<bool()>& guard, QSize keep,
+                                    const std::function<void(qint64)>& read) {
   DecodedPicture out;
   if (dropped()) {
     out.end = PictureEnd::Dropped;
     return out;
   }
   QByteArray bytes;
-  if (!ReadPictureBytes(files, true, bytes, &out.from, &out.reads) || bytes.isEmpty())
+  PictureRead got;
+  const bool readWhole = ReadPictureBytes(files, true, bytes, got);
+  out.from = got.from;
+  out.stamp = got.stamp;
+  out.reads = got.reads;
+  out.notRegular = std::move(got.notRegular);
+  if (read)
+    read(bytes.capacity());
+  if (!readWhole || bytes.isEmpty())
     return out;
   PictureBytes picture;
   picture.head = bytes.constData();
@@ -147,6 +169,7 @@ struct PictureDecodes::Job {
   PictureFiles files;
   QSize keep;
   qint64 cost = 0;
+  bool sizeUnknown = false;  // its cost counts the largest file until the read
   Done done;
   std::shared_ptr<PictureTicket> ticket;
   std::function<bool()> guard;  // a test's; empty: the clock
@@ -262,7 +285,8 @@ std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, 
   auto job = std::make_shared<Job>();
   job->files = files;
   job->keep = keep;
-  job->cost = DecodeCost(fileBytes);
+  job->sizeUnknown = fileBytes < 0;
+  job->cost = DecodeCost(job->sizeUnknown ? kMaxPictureFileBytes : fileBytes);
   job->done = std::move(done);
   job->ticket = std::make_shared<PictureTicket>();
   job->ticket->wanted = 1;
@@ -316,9 +340,24 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
   // finds its picture kept, not begun again. What runs for nobody is bounded by the workers and
   // the work each picture's bytes allow; one queued that nobody wants is never begun.
   const auto dropped = [&ticket] { return ticket->dead.load(); };
-  auto result =
-      std::make_shared<DecodedPicture>(
-      ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep));
+  // A job queued before its file's size was known was counted as the largest file; once read,
+  // it counts what its bytes hold, and what that leaves room for begins.
+  const auto read = [&shared, &job](qint64 held) {
+    if (!job->sizeUnknown)
+      return;
+    std::vector<std::shared_ptr<Job>> starting;
+    {
+      const std::lock_guard<std::mutex> hold(shared->lock);
+      job->sizeUnknown = false;
+      const qint64 cost = DecodeCost(held);
+      shared->bytes -= job->cost - cost;
+      job->cost = cost;
+      starting = TakeStartable(*shared);
+    }
+    Begin(shared, starting);
+  };
+  auto result = std::make_shared<DecodedPicture>(
+      ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep, read));
   // Ended and the next begun under one hold of the lock the window's thread takes too.
   std::vector<std::shared_ptr<Job>> starting;
   {

@@ -4,10 +4,13 @@
 // decode starts only when its file and the most a decode may hold fit beside the others.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -40,19 +43,33 @@ struct DecodedPicture {
   QImage image;  // Shown: as kept (see ReadAndDecodePicture)
   QSize whole;   // Shown: the picture's own size, which the whole decode gives
   QString from;  // the path read
+  qxms::FileStamp stamp;  // of the file read, as its open saw it before the read
   int reads = 0;  // the files read for it (a missing or empty first file, then the next)
+  QStringList notRegular;  // the places looked at that held no regular file (never opened)
+};
+
+// What a read of the picture found: the path read and its stamp, the files tried, the places
+// that held no regular file.
+struct PictureRead {
+  QString from;
+  qxms::FileStamp stamp;
+  int reads = 0;
+  QStringList notRegular;
 };
 
 // The plain bytes of the picture: `first` + name, else the default folder (also when the first
 // file is empty), else the shipped one; with `decipher`, a "PICL" container's plain bytes.
 bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from = nullptr,
                       int* reads = nullptr);
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, PictureRead& read);
 
 // Reads and decodes on the calling thread. `dropped` is asked as the decode goes: where it
 // answers true, the decode ends Dropped; `guard` likewise, ending Stopped. `keep`: the most of
-// each side kept (DecodePicture), invalid keeps the whole picture.
+// each side kept (DecodePicture), invalid keeps the whole picture. `read` (when given) is told,
+// between the read and the decode, what the bytes read hold in memory.
 DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
-                                    const std::function<bool()>& guard, QSize keep = QSize());
+                                    const std::function<bool()>& guard, QSize keep = QSize(),
+                                    const std::function<void(qint64)>& read = {});
 
 // One decode asked of the queue. The window's thread sets `wanted` as holders come and go: one
 // nobody wants when its turn comes is not begun; `dead` (its texture went) stops one under way.
@@ -78,7 +95,8 @@ public:
   PictureDecodes(const PictureDecodes&) = delete;
   PictureDecodes& operator=(const PictureDecodes&) = delete;
 
-  // Queues a decode of `files` (whose file holds about `fileBytes`), kept at most at `keep`
+  // Queues a decode of `files` (whose file holds about `fileBytes`; below 0 when not known: then
+  // counted as the largest file a read takes until its read tells), kept at most at `keep`
   // (ReadAndDecodePicture); `done` runs on the window's thread with its end, unless the ticket
   // is dead by then.
   std::shared_ptr<PictureTicket> Start(const PictureFiles& files, qint64 fileBytes, QSize keep, Done done);

@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "project/esgraphic.h"
 #include "project/esstring.h"
+#include "project/picturedecodes.h"
 #include "renderharness.h"
 
 #include <QDir>
@@ -15,13 +16,17 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -334,6 +339,55 @@ TEST(RenderScene, PictureIsReadOncePerVersionOfItsFile) {
     EXPECT_EQ(h.cache.Count(), 0);
     auto again = h.Make("image", kPad, 0, 0, 40, 30, 1, "Again");
     EXPECT_EQ(RenderHarness::Object(again.get())->GetBodySize(), QSize(2, 2));
+  }
+  qxms::ResetFolders();
+}
+
+// A picture is kept as the file its read opened: a file changed while its decode waits for a
+// worker shows as it is then, and a further object showing the unchanged file shares that decode
+// (no second read); a later change is read again. The decodes' room in flight goes back whole.
+TEST(RenderScene, APictureIsKeptAsTheFileItsReadOpened) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  const QString path = home.Path() + "res/pic.png";
+  auto save = [&](int w, int h) {
+    QImage pic(w, h, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    ASSERT_TRUE(pic.save(path));
+  };
+  save(4, 3);
+  {
+    RenderHarness h;
+    // Every worker of the decodes' pool held: the decode asked waits for one.
+    std::atomic<bool> open{false};
+    std::atomic<int> held{0};
+    QThreadPool& pool = PictureDecodes::Pool();
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+      pool.start([&] {
+        ++held;
+        while (!open)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    while (held < pool.maxThreadCount())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto first = h.Build("image", kPad, 0, 0, 40, 30, 1, "First");
+    EXPECT_EQ(h.cache.DecodesBegun(), 1);
+    save(8, 5);  // before the read
+    open = true;
+    h.Settle();
+    ASSERT_EQ(h.cache.Count(), 1);
+    EXPECT_EQ(h.cache.At(0)->GetSize(), QSize(8, 5));
+    auto second = h.Make("image", kPad, 0, 40, 40, 30, 1, "Second");
+    EXPECT_EQ(h.cache.DecodesBegun(), 1) << "the file read is the file as it is";
+    EXPECT_EQ(RenderHarness::Object(second.get())->GetBodySize(), QSize(8, 5));
+
+    save(2, 2);
+    auto third = h.Make("image", kPad, 0, 80, 40, 30, 1, "Third");
+    EXPECT_EQ(h.cache.DecodesBegun(), 2);
+    EXPECT_EQ(RenderHarness::Object(third.get())->GetBodySize(), QSize(2, 2));
+    EXPECT_EQ(h.cache.Decodes().BytesInFlight(), 0);
+    pool.waitForDone();
   }
   qxms::ResetFolders();
 }

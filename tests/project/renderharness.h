@@ -40,6 +40,13 @@ public:
   // An element of `type` at (x, y, w, h) with `body`, its render object shown with a context.
   std::unique_ptr<CElement> Make(const char* type, const std::string& body, int x, int y, int w, int h,
                                  int depth = 1, const char* name = "E") {
+    auto e = Build(type, body, x, y, w, h, depth, name);
+    Settle();
+    return e;
+  }
+  // As Make, its picture still to come.
+  std::unique_ptr<CElement> Build(const char* type, const std::string& body, int x, int y, int w, int h,
+                                  int depth = 1, const char* name = "E") {
     auto e = std::make_unique<CElement>(nullptr, this, nullptr);
     Json::Value v;
     EXPECT_TRUE(ParseJson(body, v["body"])) << body;
@@ -55,7 +62,6 @@ public:
       e->CreateRenderObjects();
     e->UpdateGeometry();
     e->Activate(1);
-    Settle();
     return e;
   }
   // Every picture asked for so far has come.
