@@ -50,8 +50,8 @@
 //
 // p (asked for by name): a page of many picture names (part 8's page, distinct names; 500, 5,000,
 //    20,000 and 100,000 unless PICTURE_BENCH_PAINT names other counts) shown on the canvas while
-//    its pictures come in: the longest turn from the show until the page is whole (its CPU), the
-//    time until then, the canvas's paints and whole-page paints meanwhile; the whole page at
+//    its pictures come in: the longest turn from the show until the page is whole (its CPU; and
+//    the most CPU any one turn took meanwhile), the time until then, the canvas's paints and whole-page paints meanwhile; the whole page at
 //    another scale (the window made smaller, then a zoom to 50 %): the longest turn until the
 //    page at the new scale is whole (its CPU); then the page shown again and, right after the
 //    show's call, a snapshot asked (the longest turn until it is
@@ -411,6 +411,7 @@ public:
     m_clock.start();
     m_last = 0;
     m_longest = 0;
+    m_mostCpu = 0;
     m_lastCpu = ThreadCpuMs();
     m_timer.start(1);
   }
@@ -421,6 +422,9 @@ public:
   }
   // The window's thread's CPU in the longest turn: the rest of it the thread waited for a core.
   double LongestCpuMs() const { return m_longestCpu; }
+  // The most CPU the window's thread took in one turn, whatever the turn's length (the longest
+  // turn is often the one the host held).
+  double MostCpuMs() const { return m_mostCpu; }
   // The bench's own work within a turn (a count of the heap: 10 ms on a page's heap), left out
   // of the turn it runs in.
   double Unmetered(const std::function<double()>& work) {
@@ -445,13 +449,14 @@ private:
       m_longest = now - m_last;
       m_longestCpu = cpu - m_lastCpu;
     }
+    m_mostCpu = std::max(m_mostCpu, cpu - m_lastCpu);
     m_last = now;
     m_lastCpu = cpu;
   }
   QElapsedTimer m_clock;
   QTimer m_timer;
   qint64 m_last = 0, m_longest = 0;
-  double m_lastCpu = 0, m_longestCpu = 0;
+  double m_lastCpu = 0, m_longestCpu = 0, m_mostCpu = 0;
 };
 
 double ThreadCpuMs() {
@@ -505,7 +510,7 @@ private:
 };
 
 struct PageShow {
-  double longestMs = 0, longestCpuMs = 0, shownMs = 0, cpuMs = 0;
+  double longestMs = 0, longestCpuMs = 0, mostCpuMs = 0, shownMs = 0, cpuMs = 0;
   double processCpuMs = 0;  // every thread's, the workers' with the window's
   double showCallMs = 0, showCallCpuMs = 0;  // the show's own call (ShowPage), wall and CPU
   int pictures = 0, built = 0;
@@ -558,6 +563,7 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
   (void)fresh;
   out.longestMs = meter.LongestMs();
   out.longestCpuMs = meter.LongestCpuMs();
+  out.mostCpuMs = meter.MostCpuMs();
   out.cpuMs = ThreadCpuMs() - cpu;
   out.processCpuMs = CpuSeconds() * 1e3 - processCpu;
   for (const ESObject* o : shown->Scene().DepthOrder())
@@ -1242,6 +1248,9 @@ void PagesPainted(int runs, const QString& folder) {
                   count, r + 1, s.longestMs, s.longestCpuMs, s.shownMs, s.built, s.pictures, paints, wholePaints,
                   a.snapshotTurn, a.snapshotTurnCpu, a.snapshotMs, a.clickTurn, a.clickTurnCpu, a.closeTurn,
                   a.closeTurnCpu);
+      std::printf("  %d names, run %d: the most CPU the window's thread took in one turn from the show until whole "
+                  "%.1f ms\n",
+                  count, r + 1, s.mostCpuMs);
       std::fflush(stdout);
     }
     const auto row = [](const char* what, const std::vector<double>& v, const std::vector<double>& cpu) {
