@@ -2,8 +2,10 @@
 
 #include "platform/turnbudget.h"
 #include "project/canvaslayout.h"
+#include "project/esgraphic.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/esstring.h"
 #include "project/estexture.h"
 
 #include <QPainter>
@@ -17,8 +19,6 @@
 namespace {
 
 const PanelRect kView{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
-// What an object drawn apart may draw past its visible rect.
-constexpr int kApartMargin = 2;
 
 // Objects in a taken order and not yet drawn carry their snapshot's mark; drawn, the next.
 unsigned g_nNextMark = 0;
@@ -155,7 +155,7 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     object->SetOrderMark(m_nMark + 1);
     return;
   }
-  if (object->GetKind() == ESObject::kImage && texture && object->IsWaitingForPicture()) {
+  if (object->GetKind() == ESObject::kImage && texture && !store) {
     // Without the store: the rest of the order is drawn now, before the change.
     ++m_nDrawsAtOnce;
     DrawSome(nullptr);
@@ -163,11 +163,13 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     PostTurn();
     return;
   }
+  Apart& apart = NewApart(object->OrderSlot());
+  object->SetOrderMark(m_nMark + 1);
+  if (!object->TakeView(kView, 1.0f))
+    return;  // it draws nothing
   if (store) {
     // Its drawing kept: the image shared (the store keeps it for the snapshot) and its place.
-    Apart& apart = NewApart(object->OrderSlot());
-    if (object->TakeView(kView, 1.0f) && !object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() &&
-        !texture->GetSize().isEmpty()) {
+    if (!object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() && !texture->GetSize().isEmpty()) {
       apart.texture = texture;
       texture->AddRef();
       texture->Keep();
@@ -176,42 +178,28 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
       apart.visible = object->GetVisibleRect();
       apart.source = object->GetSourceRect();
     }
-    object->SetOrderMark(m_nMark + 1);
     return;
   }
-  // Drawn now, as it is, apart; put in its place when the draw reaches it.
-  QImage image;
-  QPoint at;
-  if (object->TakeView(kView, 1.0f)) {
-    const PanelRect v = object->GetVisibleRect();
-    const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
-    const qint64 bytes = v.IsEmpty() ? 0 : qint64{r.Width()} * r.Height() * 4;
-    if (m_nApartBytes + bytes + kApartEntryBytes > kApartBytes) {
-      // No more room apart: the order is drawn up to it now (those drawn apart before it are
-      // put in on the way, and their room goes), it last, as it is.
-      ++m_nDrawsAtOnce;
-      if (DrawSome(nullptr, object)) {
-        EndDraw();
-        PostTurn();
-      }
-      return;
-    }
-    if (!v.IsEmpty()) {
-      image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
-      at = QPoint(r.left, r.top);
-      QPainter p(&image);
-      p.translate(-r.left, -r.top);
-      object->Draw(p, kView, 1.0f);
-    }
+  // A text or a shape: its body copied as it is, drawn in its place when the draw reaches it as
+  // the object would have drawn then. The copy shares the body's bitmaps while they stay within
+  // the bound (the object may let its own go meanwhile); past it, it makes them as it is drawn.
+  apart.visible = object->GetVisibleRect();
+  apart.source = object->GetSourceRect();
+  const qint64 bytes = object->TextBody() ? object->TextBody()->BitmapBytes()
+                       : object->GraphicBody() ? object->GraphicBody()->BitmapBytes()
+                                               : 0;
+  const bool withBitmaps = m_nApartBytes + bytes <= kApartBytes;
+  if (withBitmaps) {
+    apart.bitmapBytes = bytes;
+    m_nApartBytes += bytes;
+    m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
+  } else {
+    ++m_nCopiesWithoutBitmaps;
   }
-  object->SetOrderMark(m_nMark + 1);
-  m_nApartBytes += ApartBytes(image);
-  m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
-  Apart& apart = NewApart(object->OrderSlot());
-  apart.image = std::move(image);
-  apart.at = at;
-  apart.counted = true;
+  if (ESString* text = object->TextBody())
+    apart.text = text->Copy(withBitmaps);
+  else if (ESGraphic* graphic = object->GraphicBody())
+    apart.graphic = graphic->Copy(withBitmaps);
 }
 
 PendingSnapshot::Apart& PendingSnapshot::NewApart(size_t place) {
@@ -232,7 +220,9 @@ void PendingSnapshot::LetGoApart(Apart& apart) {
   apart.held = false;
   --m_nApartsHeld;
   apart.picture = QImage();
-  apart.image = QImage();
+  apart.text.reset();
+  apart.graphic.reset();
+  apart.bitmapBytes = 0;
   if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && !m_CacheAlive.expired()) {
     texture->Unkeep();
     m_pCache->ReleaseTexture(texture);
@@ -252,7 +242,7 @@ void PendingSnapshot::SceneStopping() {
   PostTurn();
 }
 
-bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last) {
+bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
   // Drawn at once (an object about to change) with pictures still to come, the layers go past
   // their bound until the next turn of the draw.
   if (m_bFlatten && !FlattenSome(turn ? *turn : qxms::TurnStop::Never()) && turn)
@@ -273,15 +263,17 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
         return false;
       }
       m_ApartAt[place] = 0;
-      if (!apart.image.isNull()) {
-        p.drawImage(apart.at, apart.image);
+      if (apart.text) {
+        apart.text->Draw(p, apart.visible, apart.source, 1.0f);
+        m_bDrawnSinceBreak = true;
+      } else if (apart.graphic) {
+        apart.graphic->Render(p, apart.visible, apart.source, 1.0f);
         m_bDrawnSinceBreak = true;
       } else if (apart.texture) {
         ESTexture::DrawImage(p, apart.picture, apart.whole, apart.visible, apart.source, 1.0f);
         m_bDrawnSinceBreak = true;
       }
-      if (apart.counted)
-        m_nApartBytes -= ApartBytes(apart.image);
+      m_nApartBytes -= apart.bitmapBytes;
       LetGoApart(apart);
       continue;
     }
@@ -293,8 +285,6 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
       m_bFlatten = true;
       return false;
     }
-    if (o == last)
-      break;
   }
   return m_nNext == m_Order.size();
 }
