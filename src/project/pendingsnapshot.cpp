@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -85,7 +86,16 @@ void PendingSnapshot::Turn() {
       PostTurn();
       return;
     }
-    TakeOrder();
+    BeginTake();
+  }
+  if (m_Step == Step::Take && !TakeSome(&turn)) {
+    // Objects shown later enter the order in the show's own turns, unannounced: the walk ends
+    // before they do.
+    if (m_pScene->ShowsPending() == 0) {
+      PostTurn();
+      return;
+    }
+    TakeSome(nullptr);
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
@@ -113,31 +123,63 @@ void PendingSnapshot::Turn() {
     ready();
 }
 
-void PendingSnapshot::TakeOrder() {
-  // A mark no object carries yet (two values: to draw, drawn).
-  g_nNextMark += 2;
-  if (g_nNextMark == 0)
-    g_nNextMark = 2;
+void PendingSnapshot::BeginTake() {
+  // Marks no object carries yet (three values: to draw, drawn or kept, kept before the walk
+  // reached it).
+  g_nNextMark += 3;
+  if (g_nNextMark < 3 || g_nNextMark > UINT_MAX - 3)
+    g_nNextMark = 3;
   m_nMark = g_nNextMark;
-  for (ESObject* o = m_pScene->NextInOrder(nullptr); o; o = m_pScene->NextInOrder(o)) {
-    o->SetOrderMark(m_nMark, static_cast<uint32_t>(m_Order.size()));
+  m_Order.reserve(static_cast<size_t>(m_pScene->ObjectCount()));
+  m_Step = Step::Take;
+}
+
+bool PendingSnapshot::TakeSome(const qxms::TurnStop* turn) {
+  int taken = 0;
+  for (ESObject* o = m_pScene->NextInOrder(m_Order.empty() ? nullptr : m_Order.back()); o;
+       o = m_pScene->NextInOrder(o)) {
+    const auto slot = static_cast<uint32_t>(m_Order.size());
+    if (o->OrderMark() == m_nMark + 2) {
+      // Kept before the walk reached it: its place is this one.
+      PlaceApart(o->OrderSlot(), slot);
+      o->SetOrderMark(m_nMark + 1, slot);
+    } else {
+      o->SetOrderMark(m_nMark, slot);
+    }
     m_Order.push_back(o);
+    m_nTaken = m_Order.size();
+    if (turn && ++taken % kObjectsALook == 0 && turn->hasExpired())
+      return false;
   }
   m_Step = Step::Draw;
+  return true;
 }
 
 void PendingSnapshot::OrderChanging() {
-  // Before the show has entered all, the page as it stands is the page asked: the rest of the
-  // show is entered now and the order taken.
-  if (m_Step != Step::Shows || !m_pScene)
+  if (!m_pScene)
     return;
-  m_pScene->FinishShows();
-  TakeOrder();
+  // Before the show has entered all, the page as it stands is the page asked: the rest of the
+  // show is entered now and the order taken. The walk still under way is ended before the
+  // order it reads changes.
+  if (m_Step == Step::Shows) {
+    m_pScene->FinishShows();
+    BeginTake();
+  }
+  if (m_Step == Step::Take)
+    TakeSome(nullptr);
 }
 
 void PendingSnapshot::ObjectChanging(ESObject* object) {
-  OrderChanging();
-  if (m_Step != Step::Draw || object->OrderMark() != m_nMark)
+  if (m_Step == Step::Shows)
+    OrderChanging();
+  // One the walk of the order has not reached yet is kept as one it has: its place is given as
+  // the walk reaches it (the order itself does not change meanwhile: a change of it ends the
+  // walk first).
+  const unsigned mark = object->OrderMark();
+  const bool toDraw = mark == m_nMark && (m_Step == Step::Draw || m_Step == Step::Take);
+  const bool toTake = m_Step == Step::Take && object->DepthNode() && mark != m_nMark && mark != m_nMark + 1 &&
+                      mark != m_nMark + 2;
+  if (!toDraw && !toTake)
     return;
   ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
   const bool store = texture && m_pCache && !m_CacheAlive.expired();
@@ -147,24 +189,24 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   if (store && object->IsWaitingForPicture()) {
     // Its picture still to come: its place kept, and the picture put in between the layers
     // when the draw reaches it, as it would have been.
-    Apart& apart = NewApart(object->OrderSlot());
+    Apart& apart = KeepApart(object);
     if (object->PlaceIn(kView, apart.placed, apart.within)) {
       apart.coming = texture;
       texture->AddRef();
     }
-    object->SetOrderMark(m_nMark + 1);
     return;
   }
   if (object->GetKind() == ESObject::kImage && texture && !store) {
     // Without the store: the rest of the order is drawn now, before the change.
     ++m_nDrawsAtOnce;
+    if (m_Step == Step::Take)
+      TakeSome(nullptr);
     DrawSome(nullptr);
     EndDraw();
     PostTurn();
     return;
   }
-  Apart& apart = NewApart(object->OrderSlot());
-  object->SetOrderMark(m_nMark + 1);
+  Apart& apart = KeepApart(object);
   if (!object->TakeView(kView, 1.0f))
     return;  // it draws nothing
   if (store) {
@@ -202,16 +244,28 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     apart.graphic = graphic->Copy(withBitmaps);
 }
 
-PendingSnapshot::Apart& PendingSnapshot::NewApart(size_t place) {
-  if (m_ApartAt.empty())
-    m_ApartAt.assign(m_Order.size(), 0);
+PendingSnapshot::Apart& PendingSnapshot::KeepApart(ESObject* object) {
+  const size_t index = m_nAparts;
   if (m_nAparts % kApartBlock == 0)
     m_ApartBlocks.push_back(std::make_unique<Apart[]>(kApartBlock));
-  m_ApartAt[place] = static_cast<uint32_t>(++m_nAparts);
+  ++m_nAparts;
   ++m_nApartsHeld;
-  Apart& apart = ApartAt(m_nAparts - 1);
+  Apart& apart = ApartAt(index);
   apart.held = true;
+  if (object->OrderMark() == m_nMark) {
+    PlaceApart(static_cast<uint32_t>(index), object->OrderSlot());
+    object->SetOrderMark(m_nMark + 1);
+  } else {
+    object->SetOrderMark(m_nMark + 2, static_cast<uint32_t>(index));  // placed as the walk reaches it
+  }
   return apart;
+}
+
+void PendingSnapshot::PlaceApart(uint32_t index, size_t place) {
+  // Sized once for the whole order (the walk's room was kept for every object of the scene).
+  if (m_ApartAt.size() <= place)
+    m_ApartAt.resize(std::max(place + 1, m_Order.capacity()), 0);
+  m_ApartAt[place] = index + 1;
 }
 
 void PendingSnapshot::LetGoApart(Apart& apart) {
@@ -255,7 +309,7 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
       return false;
     // One drawn apart may have gone since: it is not looked at.
     const size_t place = m_nNext++;
-    if (!m_ApartAt.empty() && m_ApartAt[place] != 0) {
+    if (place < m_ApartAt.size() && m_ApartAt[place] != 0) {
       Apart& apart = ApartAt(m_ApartAt[place] - 1);
       if (apart.coming && !PutPicture(p, apart.coming, apart.placed, apart.within, turn != nullptr)) {
         --m_nNext;  // put in once the layers are put in one

@@ -2,7 +2,8 @@
 // (the objects still to enter then are waited for, as the show enters them), drawn a turn's
 // share of the drawing order at a time, then the pictures still being decoded when it was drawn,
 // each put between the layers drawn under and over it as its decode ends, a share at a time.
-// The order is taken once the show has entered all (or at once, should the page change first);
+// The order is walked a share a turn once the show has entered all (the rest at once, should
+// the order itself change first: an object entering or leaving it, or the page still entering);
 // an object of it that is about to change or leave before it is drawn is kept then, as it is,
 // and drawn as it was when the draw reaches it: two objects moved meanwhile show where they
 // were, never one moved and one not. Each is kept as its drawing, at the cost of itself alone:
@@ -69,6 +70,8 @@ public:
   static constexpr size_t kMostLayers = 8;
   // The most layers it held at once, so far.
   size_t MostLayers() const { return m_nMostLayers; }
+  // The objects of the order its walk has taken so far (the whole order once it is drawn on).
+  size_t OrderTaken() const { return m_nTaken; }
   // Times the draw went on at once for an object about to change (a picture still waiting
   // without the store).
   int DrawsAtOnce() const { return m_nDrawsAtOnce; }
@@ -101,13 +104,17 @@ private:
   // mapped anew and faulted in page by page, 28 ms of a turn that kept 100,000.
   static constexpr size_t kApartBlock = 128;
   Apart& ApartAt(size_t index) { return m_ApartBlocks[index / kApartBlock][index % kApartBlock]; }
-  // The next kept, at the end.
-  Apart& NewApart(size_t place);
-  enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
+  // A new one kept for `object`, found by its place in the order, or, before the walk of the
+  // order reaches it, once it does.
+  Apart& KeepApart(ESObject* object);
+  void PlaceApart(uint32_t index, size_t place);
+  enum class Step { Shows, Take, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
   void Turn();
-  // The order as it stands, each object of it marked.
-  void TakeOrder();
+  // The order as it stands is walked a share a turn, each object of it marked as the walk
+  // passes it; true once it is all taken (at once without `turn`).
+  void BeginTake();
+  bool TakeSome(const qxms::TurnStop* turn);
   // Draws the order on from where the last piece stopped, until `turn` ends; true once the
   // last object is drawn.
   bool DrawSome(const qxms::TurnStop* turn);
@@ -135,14 +142,17 @@ private:
 
   ESScene* m_pScene;  // null once the page is drawn or went
   Step m_Step = Step::Shows;
-  // The drawing order taken, and the next to draw; its objects not yet drawn carry m_nMark.
+  // The drawing order taken, and the next to draw; its objects not yet drawn carry m_nMark,
+  // those drawn or kept m_nMark + 1, those kept before the walk reached them m_nMark + 2 (their
+  // slot the index of what is kept).
   std::vector<ESObject*> m_Order;
+  size_t m_nTaken = 0;  // its size, kept once it is let go
   size_t m_nNext = 0;
   unsigned m_nMark = 0;
   std::vector<std::unique_ptr<Apart[]>> m_ApartBlocks;
   size_t m_nAparts = 0;
   // By place in the order taken: 1 + the index of its object kept, 0 when none is (sized at the
-  // first kept); an object kept may go, its place in m_Order is then not looked at.
+  // first placed); an object kept may go, its place in m_Order is then not looked at.
   std::vector<uint32_t> m_ApartAt;
   size_t m_nApartsLetGo = 0;  // kept ones let go, when the page went
   size_t m_nApartsHeld = 0;   // kept ones that still hold a picture or pixels

@@ -888,6 +888,7 @@ struct DrawnSnapshot {
   size_t mostLayers = 0;
   qint64 mostApartBytes = 0;
   int copiesWithoutBitmaps = 0;
+  size_t takenBefore = 0, takenAfter = 0;  // the order's objects taken right before and after `midway`
 };
 DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, int turnsBefore = 3) {
   QImage base(kLandscapePage.right + 2, kLandscapePage.bottom + 2, QImage::Format_ARGB32_Premultiplied);
@@ -903,7 +904,9 @@ DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, 
       TurnUntil([&] { return turned; });
     }
     EXPECT_FALSE(ready) << "still being drawn";
+    out.takenBefore = snapshot.OrderTaken();
     midway();
+    out.takenAfter = snapshot.OrderTaken();
   }
   TurnUntil([&] { return ready; });
   out.page = snapshot.Page();
@@ -912,6 +915,62 @@ DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, 
   out.mostApartBytes = snapshot.MostApartBytes();
   out.copiesWithoutBitmaps = snapshot.CopiesWithoutBitmaps();
   return out;
+}
+
+// Every object of a page moved, then a few hidden, while the snapshot still walks the drawing
+// order a share a turn: each moved one is kept and given its place as the walk reaches it, so
+// the moves cost only themselves (the walk goes on over turns; the page is the one asked); one
+// leaving the order ends the walk first, the order asked taken whole.
+TEST_F(PageOfPictures, ObjectsChangedBeforeTheWalkOfTheOrderReachesThemCostOnlyThemselves) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  const Json::Value title = page["elements"][0];
+  ASSERT_EQ(title["type"].asString(), "text");
+  constexpr int kTexts = 300;
+  for (int i = 0; i < kTexts; ++i) {
+    Json::Value e = title;
+    e["name"] = "Word" + std::to_string(i);
+    e["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    e["body"]["size"] = 10;
+    e["body"]["flags"] = i % 2 == 0 ? 0 : 4;  // every other of several lines, drawn through its bitmap
+    e["x"] = (i * 37) % 880;
+    e["y"] = (i * 53) % 660;
+    e["width"] = 60;
+    e["height"] = 40;
+    e["depth"] = 3;
+    page["elements"].append(e);
+  }
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  ESScene& scene = shown->Scene();
+  const std::vector<ESObject*> order = scene.DepthOrder();
+  ASSERT_GT(order.size(), 2 * static_cast<size_t>(PendingSnapshot::kObjectsALook));
+  const auto moveAll = [&](int dx) {
+    for (ESObject* o : order) {
+      const PanelRect r = o->GetElement()->GetDisplayRect();
+      o->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+  };
+  const DrawnSnapshot alone = DrawSnapshot(scene, [] {}, 0);
+  // A look at the clock spends a turn's share: the first turn walks a look's objects.
+  const DrawnSnapshot moved = DrawSnapshot(scene, [&] { moveAll(30); }, 1);
+  EXPECT_GT(moved.takenBefore, 0u);
+  EXPECT_LT(moved.takenAfter, order.size()) << "the walk not ended at once by the moves";
+  EXPECT_EQ(moved.drawsAtOnce, 0);
+  EXPECT_TRUE(moved.page == alone.page) << "the page asked";
+  moveAll(0);
+  const DrawnSnapshot left = DrawSnapshot(
+      scene,
+      [&] {
+        moveAll(30);
+        for (size_t i = order.size() - 3; i < order.size(); ++i)
+          order[i]->Hide();
+      },
+      1);
+  EXPECT_EQ(left.takenAfter, order.size()) << "the walk ended before an object left the order";
+  EXPECT_TRUE(left.page == alone.page) << "the page asked";
 }
 
 // Every picture of a page moved, then hidden, while its snapshot is drawn over turns: each is
