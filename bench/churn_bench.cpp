@@ -181,14 +181,15 @@ Phase Churn(const std::vector<ESObject*>& order, int moved, long long& next, con
   QElapsedTimer clock;
   clock.start();
   std::function<void()> turn = [&] {
-    const double start = benchwindow::ThreadCpuMs();
+    const double now = benchwindow::ThreadCpuMs();
     if (turnStart >= 0)
-      out.turns.push_back(start - turnStart);
-    turnStart = start;
+      out.turns.push_back(now - turnStart);
+    turnStart = now;
     if (done || over(turns) || clock.elapsed() > 120000) {
       done = true;
       return;
     }
+    const double start = benchwindow::ThreadCpuMs();  // the moves alone, not the snapshot's ask
     for (int j = 0; j < moved; ++j, ++next) {
       // A step coprime with the page's count: each object once a pass, scattered over the order.
       ESObject* o = order[static_cast<size_t>(next * 7919 % n)];
