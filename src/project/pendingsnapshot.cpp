@@ -170,7 +170,11 @@ void PendingSnapshot::OrderChanging() {
 }
 
 void PendingSnapshot::ObjectChanging(ESObject* object) {
-  if (m_Step == Step::Shows)
+  // A change before the first turn: the walk begins (the order as it stands is the one asked),
+  // or, with the page still entering, the rest is entered and taken now.
+  if (m_Step == Step::Shows && m_pScene->ShowsPending() == 0)
+    BeginTake();
+  else if (m_Step == Step::Shows)
     OrderChanging();
   // One the walk of the order has not reached yet is kept as one it has: its place is given as
   // the walk reaches it (the order itself does not change meanwhile: a change of it ends the

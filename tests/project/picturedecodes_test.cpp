@@ -954,13 +954,16 @@ TEST_F(PageOfPictures, ObjectsChangedBeforeTheWalkOfTheOrderReachesThemCostOnlyT
     }
   };
   const DrawnSnapshot alone = DrawSnapshot(scene, [] {}, 0);
-  // A look at the clock spends a turn's share: the first turn walks a look's objects.
-  const DrawnSnapshot moved = DrawSnapshot(scene, [&] { moveAll(30); }, 1);
-  EXPECT_GT(moved.takenBefore, 0u);
-  EXPECT_LT(moved.takenAfter, order.size()) << "the walk not ended at once by the moves";
-  EXPECT_EQ(moved.drawsAtOnce, 0);
-  EXPECT_TRUE(moved.page == alone.page) << "the page asked";
-  moveAll(0);
+  // Right after the ask, and after a turn (a look at the clock spends a turn's share: the first
+  // turn walks a look's objects).
+  for (const int turns : {0, 1}) {
+    const DrawnSnapshot moved = DrawSnapshot(scene, [&] { moveAll(30); }, turns);
+    EXPECT_EQ(moved.takenBefore, turns == 0 ? 0u : static_cast<size_t>(PendingSnapshot::kObjectsALook)) << turns;
+    EXPECT_EQ(moved.takenAfter, moved.takenBefore) << "the walk not ended at once by the moves, " << turns;
+    EXPECT_EQ(moved.drawsAtOnce, 0);
+    EXPECT_TRUE(moved.page == alone.page) << "the page asked, " << turns;
+    moveAll(0);
+  }
   const DrawnSnapshot left = DrawSnapshot(
       scene,
       [&] {
