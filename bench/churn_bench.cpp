@@ -310,8 +310,8 @@ void Runs(const QString& home, int runs, int count, int moved, int busy) {
     const Summary w = Summarise(worst), md = Summarise(median), wa = Summarise(worstAlone),
                   mda = Summarise(medianAlone), tw = Summarise(turnWorst), twa = Summarise(turnWorstAlone),
                   k = Summarise(ratio);
-    std::printf("churn %s (min / median / max of %d runs): with a snapshot drawn, the moves' CPU in a turn worst %.1f / "
-                "%.1f / %.1f ms, median %.1f / %.1f / %.1f; a whole turn's CPU worst %.1f / %.1f / %.1f; the moves "
+    std::printf("churn %s (min / median / max of %d runs): with a snapshot drawn, the moves' CPU in a turn worst "
+                "%.1f / %.1f / %.1f ms, median %.1f / %.1f / %.1f; a whole turn's CPU worst %.1f / %.1f / %.1f; the moves "
                 "alone worst %.1f / %.1f / %.1f ms, median %.1f / %.1f / %.1f; a whole turn's worst %.1f / %.1f / "
                 "%.1f; peak RSS with a snapshot over alone %.3f / %.3f / %.3f\n",
                 beside, runs, w.min, w.median, w.max, md.min, md.median, md.max, tw.min, tw.median, tw.max, wa.min,

@@ -21,7 +21,8 @@ namespace {
 
 const PanelRect kView{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
 
-// Objects in a taken order and not yet drawn carry their snapshot's mark; drawn, the next.
+// Objects in a taken order and not yet drawn carry their snapshot's mark; drawn or kept, the
+// next; kept before its walk reached them, the one after.
 unsigned g_nNextMark = 0;
 
 }  // namespace
