@@ -47,6 +47,9 @@ BENCHES = {
     "site": (["site_bench", "sim_iptv"], OFFSCREEN, ["{build}/bench/site_bench", "1", "2048", "shown"]),
     # Start-up to the first paint against a minimal Qt window (its own rounds: 5).
     "startup": (["qxms", "minimal_window"], {}, ["bash", "{tree}/bench/startup.sh", "{build}", "5"]),
+    # A page of 100,000 objects, 2,000 moved a turn while its snapshot is drawn, against the same
+    # moves alone; quiet, then beside two busy loops.
+    "churn": (["churn_bench"], OFFSCREEN, ["{build}/bench/churn_bench", "1"]),
 }
 
 NUMBER = re.compile(r"\d+(?:,\d{3})*(?:\.\d+)?")

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -73,6 +74,15 @@ ESGraphic::ESGraphic(const CGraphicElement* body) {
   if (const CElement* caption = body->GetCaptionElement())
     m_rcCaption = caption->GetDisplayRect();
   m_Geometry = ComputeGraphicGeometry(m_Points, m_nRadius);
+}
+
+std::unique_ptr<ESGraphic> ESGraphic::Copy(bool withBitmaps) const {
+  std::unique_ptr<ESGraphic> copy(new ESGraphic(*this));
+  if (!withBitmaps) {
+    copy->m_ShapeBitmap = QImage();
+    copy->m_CaptionBitmap = QImage();
+  }
+  return copy;
 }
 
 bool ESGraphic::Resize(int width, int height) {

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <memory>
 #include <vector>
 
 class CGraphicElement;
@@ -27,8 +28,12 @@ class ESGraphic {
 public:
   explicit ESGraphic(const CGraphicElement* body);
   virtual ~ESGraphic() = default;
-  ESGraphic(const ESGraphic&) = delete;
   ESGraphic& operator=(const ESGraphic&) = delete;
+  // A copy that renders as this one renders now, apart from it (a snapshot keeps one while the
+  // object changes): its bitmaps shared, or, without `withBitmaps`, made again as it renders.
+  std::unique_ptr<ESGraphic> Copy(bool withBitmaps) const;
+  // What the bitmaps it holds take (0: none made).
+  qint64 BitmapBytes() const { return m_ShapeBitmap.sizeInBytes() + m_CaptionBitmap.sizeInBytes(); }
 
   virtual bool Resize(int width, int height);
   // Makes the bitmaps a render needs and has not got yet; true when it made one.
@@ -45,6 +50,7 @@ public:
   int BitmapsMade() const { return m_nBitmapsMade; }
 
 private:
+  ESGraphic(const ESGraphic&) = default;
   void BuildShape();
   void BuildCaption();
 

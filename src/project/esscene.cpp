@@ -428,6 +428,7 @@ void ESScene::RebuildDepthIndex() {
 void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
+  OrderChanging();
   NoteObjectChanging(Payload(node));
   IndexRemoved(Payload(node));
   if (m_bDepthIndexed) {

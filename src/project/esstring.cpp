@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPainter>
 #include <cmath>
+#include <memory>
 
 const ESFontPair kFontPairs[kFontPairCount] = {
     {"HelveticaNeue", "Roman"},           {"HelveticaNeue-Light", "Roman"},
@@ -148,6 +149,13 @@ ESString::ESString(const QString& text, const QString& font, int fontSize, int r
         break;
       }
   }
+}
+
+std::unique_ptr<ESString> ESString::Copy(bool withBitmap) const {
+  std::unique_ptr<ESString> copy(new ESString(*this));
+  if (!withBitmap)
+    copy->m_Bitmap = QImage();
+  return copy;
 }
 
 bool ESString::Resize(int width, int height) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -43,8 +44,12 @@ public:
   ESString(const QString& text, const QString& font, int fontSize, int red, int green, int blue, int alpha,
            int alignment, int style, int lineSpacing, int flags);
   virtual ~ESString() = default;
-  ESString(const ESString&) = delete;
   ESString& operator=(const ESString&) = delete;
+  // A copy that draws as this one draws now, apart from it (a snapshot keeps one while the
+  // object changes): its bitmap shared, or, without `withBitmap`, made again as it draws.
+  std::unique_ptr<ESString> Copy(bool withBitmap) const;
+  // What the bitmap it holds takes (0: none made).
+  qint64 BitmapBytes() const { return m_Bitmap.sizeInBytes(); }
 
   virtual bool Resize(int width, int height);
   QSize Measure(int width, int height);
@@ -67,6 +72,7 @@ public:
   void SetMeasurer(TextMeasurer measure) { m_Measure = std::move(measure); }
 
 private:
+  ESString(const ESString&) = default;
   static int PixelSize(float emSize);
   QFont MakeFont(float emSize) const;
   // The whole body of one line is drawn as text at the zoomed size; anything else through the

@@ -2,14 +2,17 @@
 
 #include "platform/turnbudget.h"
 #include "project/canvaslayout.h"
+#include "project/esgraphic.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/esstring.h"
 #include "project/estexture.h"
 
 #include <QPainter>
 #include <QRect>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -17,10 +20,9 @@
 namespace {
 
 const PanelRect kView{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
-// What an object drawn apart may draw past its visible rect.
-constexpr int kApartMargin = 2;
 
-// Objects in a taken order and not yet drawn carry their snapshot's mark; drawn, the next.
+// Objects in a taken order and not yet drawn carry their snapshot's mark; drawn or kept, the
+// next; kept before its walk reached them, the one after.
 unsigned g_nNextMark = 0;
 
 }  // namespace
@@ -85,7 +87,16 @@ void PendingSnapshot::Turn() {
       PostTurn();
       return;
     }
-    TakeOrder();
+    BeginTake();
+  }
+  if (m_Step == Step::Take && !TakeSome(&turn)) {
+    // Objects shown later enter the order in the show's own turns, unannounced: the walk ends
+    // before they do.
+    if (m_pScene->ShowsPending() == 0) {
+      PostTurn();
+      return;
+    }
+    TakeSome(nullptr);
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
@@ -113,31 +124,67 @@ void PendingSnapshot::Turn() {
     ready();
 }
 
-void PendingSnapshot::TakeOrder() {
-  // A mark no object carries yet (two values: to draw, drawn).
-  g_nNextMark += 2;
-  if (g_nNextMark == 0)
-    g_nNextMark = 2;
+void PendingSnapshot::BeginTake() {
+  // Marks no object carries yet (three values: to draw, drawn or kept, kept before the walk
+  // reached it).
+  g_nNextMark += 3;
+  if (g_nNextMark < 3 || g_nNextMark > UINT_MAX - 3)
+    g_nNextMark = 3;
   m_nMark = g_nNextMark;
-  for (ESObject* o = m_pScene->NextInOrder(nullptr); o; o = m_pScene->NextInOrder(o)) {
-    o->SetOrderMark(m_nMark, static_cast<uint32_t>(m_Order.size()));
+  m_Order.reserve(static_cast<size_t>(m_pScene->ObjectCount()));
+  m_Step = Step::Take;
+}
+
+bool PendingSnapshot::TakeSome(const qxms::TurnStop* turn) {
+  int taken = 0;
+  for (ESObject* o = m_pScene->NextInOrder(m_Order.empty() ? nullptr : m_Order.back()); o;
+       o = m_pScene->NextInOrder(o)) {
+    const auto slot = static_cast<uint32_t>(m_Order.size());
+    if (o->OrderMark() == m_nMark + 2) {
+      // Kept before the walk reached it: its place is this one.
+      PlaceApart(o->OrderSlot(), slot);
+      o->SetOrderMark(m_nMark + 1, slot);
+    } else {
+      o->SetOrderMark(m_nMark, slot);
+    }
     m_Order.push_back(o);
+    m_nTaken = m_Order.size();
+    if (turn && ++taken % kObjectsALook == 0 && turn->hasExpired())
+      return false;
   }
   m_Step = Step::Draw;
+  return true;
 }
 
 void PendingSnapshot::OrderChanging() {
-  // Before the show has entered all, the page as it stands is the page asked: the rest of the
-  // show is entered now and the order taken.
-  if (m_Step != Step::Shows || !m_pScene)
+  if (!m_pScene)
     return;
-  m_pScene->FinishShows();
-  TakeOrder();
+  // Before the show has entered all, the page as it stands is the page asked: the rest of the
+  // show is entered now and the order taken. The walk still under way is ended before the
+  // order it reads changes.
+  if (m_Step == Step::Shows) {
+    m_pScene->FinishShows();
+    BeginTake();
+  }
+  if (m_Step == Step::Take)
+    TakeSome(nullptr);
 }
 
 void PendingSnapshot::ObjectChanging(ESObject* object) {
-  OrderChanging();
-  if (m_Step != Step::Draw || object->OrderMark() != m_nMark)
+  // A change before the first turn: the walk begins (the order as it stands is the one asked),
+  // or, with the page still entering, the rest is entered and taken now.
+  if (m_Step == Step::Shows && m_pScene->ShowsPending() == 0)
+    BeginTake();
+  else if (m_Step == Step::Shows)
+    OrderChanging();
+  // One the walk of the order has not reached yet is kept as one it has: its place is given as
+  // the walk reaches it (the order itself does not change meanwhile: a change of it ends the
+  // walk first).
+  const unsigned mark = object->OrderMark();
+  const bool toDraw = mark == m_nMark && (m_Step == Step::Draw || m_Step == Step::Take);
+  const bool toTake = m_Step == Step::Take && object->DepthNode() && mark != m_nMark && mark != m_nMark + 1 &&
+                      mark != m_nMark + 2;
+  if (!toDraw && !toTake)
     return;
   ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
   const bool store = texture && m_pCache && !m_CacheAlive.expired();
@@ -147,27 +194,29 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   if (store && object->IsWaitingForPicture()) {
     // Its picture still to come: its place kept, and the picture put in between the layers
     // when the draw reaches it, as it would have been.
-    Apart& apart = NewApart(object->OrderSlot());
+    Apart& apart = KeepApart(object);
     if (object->PlaceIn(kView, apart.placed, apart.within)) {
       apart.coming = texture;
       texture->AddRef();
     }
-    object->SetOrderMark(m_nMark + 1);
     return;
   }
-  if (object->GetKind() == ESObject::kImage && texture && object->IsWaitingForPicture()) {
+  if (object->GetKind() == ESObject::kImage && texture && !store) {
     // Without the store: the rest of the order is drawn now, before the change.
     ++m_nDrawsAtOnce;
+    if (m_Step == Step::Take)
+      TakeSome(nullptr);
     DrawSome(nullptr);
     EndDraw();
     PostTurn();
     return;
   }
+  Apart& apart = KeepApart(object);
+  if (!object->TakeView(kView, 1.0f))
+    return;  // it draws nothing
   if (store) {
     // Its drawing kept: the image shared (the store keeps it for the snapshot) and its place.
-    Apart& apart = NewApart(object->OrderSlot());
-    if (object->TakeView(kView, 1.0f) && !object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() &&
-        !texture->GetSize().isEmpty()) {
+    if (!object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() && !texture->GetSize().isEmpty()) {
       apart.texture = texture;
       texture->AddRef();
       texture->Keep();
@@ -176,54 +225,52 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
       apart.visible = object->GetVisibleRect();
       apart.source = object->GetSourceRect();
     }
-    object->SetOrderMark(m_nMark + 1);
     return;
   }
-  // Drawn now, as it is, apart; put in its place when the draw reaches it.
-  QImage image;
-  QPoint at;
-  if (object->TakeView(kView, 1.0f)) {
-    const PanelRect v = object->GetVisibleRect();
-    const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
-    const qint64 bytes = v.IsEmpty() ? 0 : qint64{r.Width()} * r.Height() * 4;
-    if (m_nApartBytes + bytes + kApartEntryBytes > kApartBytes) {
-      // No more room apart: the order is drawn up to it now (those drawn apart before it are
-      // put in on the way, and their room goes), it last, as it is.
-      ++m_nDrawsAtOnce;
-      if (DrawSome(nullptr, object)) {
-        EndDraw();
-        PostTurn();
-      }
-      return;
-    }
-    if (!v.IsEmpty()) {
-      image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
-      at = QPoint(r.left, r.top);
-      QPainter p(&image);
-      p.translate(-r.left, -r.top);
-      object->Draw(p, kView, 1.0f);
-    }
+  // A text or a shape: its body copied as it is, drawn in its place when the draw reaches it as
+  // the object would have drawn then. The copy shares the body's bitmaps while they stay within
+  // the bound (the object may let its own go meanwhile); past it, it makes them as it is drawn.
+  apart.visible = object->GetVisibleRect();
+  apart.source = object->GetSourceRect();
+  const qint64 bytes = object->TextBody() ? object->TextBody()->BitmapBytes()
+                       : object->GraphicBody() ? object->GraphicBody()->BitmapBytes()
+                                               : 0;
+  const bool withBitmaps = m_nApartBytes + bytes <= kApartBytes;
+  if (withBitmaps) {
+    apart.bitmapBytes = bytes;
+    m_nApartBytes += bytes;
+    m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
+  } else {
+    ++m_nCopiesWithoutBitmaps;
   }
-  object->SetOrderMark(m_nMark + 1);
-  m_nApartBytes += ApartBytes(image);
-  m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
-  Apart& apart = NewApart(object->OrderSlot());
-  apart.image = std::move(image);
-  apart.at = at;
-  apart.counted = true;
+  if (ESString* text = object->TextBody())
+    apart.text = text->Copy(withBitmaps);
+  else if (ESGraphic* graphic = object->GraphicBody())
+    apart.graphic = graphic->Copy(withBitmaps);
 }
 
-PendingSnapshot::Apart& PendingSnapshot::NewApart(size_t place) {
-  if (m_ApartAt.empty())
-    m_ApartAt.assign(m_Order.size(), 0);
+PendingSnapshot::Apart& PendingSnapshot::KeepApart(ESObject* object) {
+  const size_t index = m_nAparts;
   if (m_nAparts % kApartBlock == 0)
     m_ApartBlocks.push_back(std::make_unique<Apart[]>(kApartBlock));
-  m_ApartAt[place] = static_cast<uint32_t>(++m_nAparts);
+  ++m_nAparts;
   ++m_nApartsHeld;
-  Apart& apart = ApartAt(m_nAparts - 1);
+  Apart& apart = ApartAt(index);
   apart.held = true;
+  if (object->OrderMark() == m_nMark) {
+    PlaceApart(static_cast<uint32_t>(index), object->OrderSlot());
+    object->SetOrderMark(m_nMark + 1);
+  } else {
+    object->SetOrderMark(m_nMark + 2, static_cast<uint32_t>(index));  // placed as the walk reaches it
+  }
   return apart;
+}
+
+void PendingSnapshot::PlaceApart(uint32_t index, size_t place) {
+  // Sized once for the whole order (the walk's room was kept for every object of the scene).
+  if (m_ApartAt.size() <= place)
+    m_ApartAt.resize(std::max(place + 1, m_Order.capacity()), 0);
+  m_ApartAt[place] = index + 1;
 }
 
 void PendingSnapshot::LetGoApart(Apart& apart) {
@@ -232,7 +279,9 @@ void PendingSnapshot::LetGoApart(Apart& apart) {
   apart.held = false;
   --m_nApartsHeld;
   apart.picture = QImage();
-  apart.image = QImage();
+  apart.text.reset();
+  apart.graphic.reset();
+  apart.bitmapBytes = 0;
   if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && !m_CacheAlive.expired()) {
     texture->Unkeep();
     m_pCache->ReleaseTexture(texture);
@@ -252,7 +301,7 @@ void PendingSnapshot::SceneStopping() {
   PostTurn();
 }
 
-bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last) {
+bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
   // Drawn at once (an object about to change) with pictures still to come, the layers go past
   // their bound until the next turn of the draw.
   if (m_bFlatten && !FlattenSome(turn ? *turn : qxms::TurnStop::Never()) && turn)
@@ -265,7 +314,7 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
       return false;
     // One drawn apart may have gone since: it is not looked at.
     const size_t place = m_nNext++;
-    if (!m_ApartAt.empty() && m_ApartAt[place] != 0) {
+    if (place < m_ApartAt.size() && m_ApartAt[place] != 0) {
       Apart& apart = ApartAt(m_ApartAt[place] - 1);
       if (apart.coming && !PutPicture(p, apart.coming, apart.placed, apart.within, turn != nullptr)) {
         --m_nNext;  // put in once the layers are put in one
@@ -273,15 +322,17 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
         return false;
       }
       m_ApartAt[place] = 0;
-      if (!apart.image.isNull()) {
-        p.drawImage(apart.at, apart.image);
+      if (apart.text) {
+        apart.text->Draw(p, apart.visible, apart.source, 1.0f);
+        m_bDrawnSinceBreak = true;
+      } else if (apart.graphic) {
+        apart.graphic->Render(p, apart.visible, apart.source, 1.0f);
         m_bDrawnSinceBreak = true;
       } else if (apart.texture) {
         ESTexture::DrawImage(p, apart.picture, apart.whole, apart.visible, apart.source, 1.0f);
         m_bDrawnSinceBreak = true;
       }
-      if (apart.counted)
-        m_nApartBytes -= ApartBytes(apart.image);
+      m_nApartBytes -= apart.bitmapBytes;
       LetGoApart(apart);
       continue;
     }
@@ -293,8 +344,6 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
       m_bFlatten = true;
       return false;
     }
-    if (o == last)
-      break;
   }
   return m_nNext == m_Order.size();
 }

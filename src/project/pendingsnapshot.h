@@ -2,14 +2,16 @@
 // (the objects still to enter then are waited for, as the show enters them), drawn a turn's
 // share of the drawing order at a time, then the pictures still being decoded when it was drawn,
 // each put between the layers drawn under and over it as its decode ends, a share at a time.
-// The order is taken once the show has entered all (or at once, should the page change first);
+// The order is walked a share a turn once the show has entered all (the rest at once, should
+// the order itself change first: an object entering or leaving it, or the page still entering);
 // an object of it that is about to change or leave before it is drawn is kept then, as it is,
 // and drawn as it was when the draw reaches it: two objects moved meanwhile show where they
-// were, never one moved and one not. A picture is kept as its drawing (its image shared, kept
-// by the store, and its place), a text or a shape as its pixels under a bound (past it the rest
-// of the order up to it is drawn at once), one still waiting for its picture has the rest of
-// the order drawn at once, before its change. Should the page go (another panel, the panel
-// closed) before it is drawn, it is dropped (`dropped` runs), with nothing drawn at once.
+// were, never one moved and one not. Each is kept as its drawing, at the cost of itself alone:
+// a picture as its image (shared, kept by the store) and its place, one still to come as its
+// place (its picture put in between the layers as it comes), a text or a shape as a copy of its
+// body and its place (the body's bitmaps shared under a bound; past it the copy makes them again
+// as it is drawn). Should the page go (another panel, the panel closed) before it is drawn, it is
+// dropped (`dropped` runs), with nothing drawn at once.
 #pragma once
 
 #include "pagemodel/panelgeometry.h"
@@ -24,7 +26,9 @@
 #include <memory>
 #include <vector>
 
+class ESGraphic;
 class ESObject;
+class ESString;
 class ESTexture;
 class ESTextureCache;
 class QPainter;
@@ -52,20 +56,24 @@ public:
   static constexpr int kObjectsALook = 64;
   // Pictures put in a turn before the clock is asked again.
   static constexpr int kPicturesALook = 64;
-  // What the texts and shapes drawn apart may keep together (their pixels): past it, the draw
-  // goes on at once up to the object about to change, which is then drawn in its place. A
-  // picture kept costs its entry (its image is the store's, under the store's bound), at most
-  // one for each object of the page.
+  // What the copies of the texts and shapes kept may share of their objects' bitmaps together
+  // (the objects may let theirs go meanwhile, a text changed): past it, a copy keeps none and
+  // makes them again as it is drawn. A kept object costs its entry and its body's copy, at most
+  // one for each object of the page; a picture's image is the store's, under the store's bound.
   static constexpr qint64 kApartBytes = qint64{16} << 20;
-  // The most the objects drawn apart kept together, so far.
+  // The most the copies kept of the bitmaps together, so far.
   qint64 MostApartBytes() const { return m_nMostApartBytes; }
+  // Copies kept without their bitmaps (past kApartBytes), so far.
+  int CopiesWithoutBitmaps() const { return m_nCopiesWithoutBitmaps; }
   // Whole-page layers the draw holds at most: past them it waits for the pictures under way
   // between them, puts them and the layers into the first (over turns) and goes on from there.
   static constexpr size_t kMostLayers = 8;
   // The most layers it held at once, so far.
   size_t MostLayers() const { return m_nMostLayers; }
-  // Times the draw went on at once for an object about to change (past the bound, or one
-  // still waiting for its picture).
+  // The objects of the order its walk has taken so far (the whole order once it is drawn on).
+  size_t OrderTaken() const { return m_nTaken; }
+  // Times the draw went on at once for an object about to change (a picture still waiting
+  // without the store).
   int DrawsAtOnce() const { return m_nDrawsAtOnce; }
 
 private:
@@ -76,19 +84,19 @@ private:
     QImage image;                  // as its decode ended (null: none came)
     bool kept = false;             // the texture keeps its image for it (ESTexture::Keep)
   };
-  // An object kept before it changed or left the order: its pixels (a text, a shape), or its
-  // picture's drawing (null image and no texture: it drew nothing).
+  // An object kept before it changed or left the order: its body's copy (a text, a shape), or
+  // its picture's drawing (none of them: it drew nothing).
   struct Apart {
-    QImage image;
-    QPoint at;  // page units of the view
+    std::unique_ptr<ESString> text;
+    std::unique_ptr<ESGraphic> graphic;
+    qint64 bitmapBytes = 0;  // what the copy shares of the object's bitmaps, counted
     ESTexture* texture = nullptr;  // referenced and kept (ESTexture::Keep) until drawn
     QImage picture;                // the texture's image as it was, shared
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
     ESTexture* coming = nullptr;  // a picture still to come, referenced until put in
     PanelRect placed, within;     // where it is put (as Picture's)
-    bool counted = false;       // its pixels count against kApartBytes (a picture's do not)
-    bool held = false;          // not yet let go
+    bool held = false;            // not yet let go
   };
   // The objects kept, in the order they were kept, in blocks that never move, found by their
   // place in the order (a page's every object may change in one call). A block stays under the
@@ -96,20 +104,21 @@ private:
   // mapped anew and faulted in page by page, 28 ms of a turn that kept 100,000.
   static constexpr size_t kApartBlock = 128;
   Apart& ApartAt(size_t index) { return m_ApartBlocks[index / kApartBlock][index % kApartBlock]; }
-  // The next kept, at the end.
-  Apart& NewApart(size_t place);
-  enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
+  // A new one kept for `object`, found by its place in the order, or, before the walk of the
+  // order reaches it, once it does.
+  Apart& KeepApart(ESObject* object);
+  void PlaceApart(uint32_t index, size_t place);
+  enum class Step { Shows, Take, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
   void Turn();
-  // The order as it stands, each object of it marked.
-  void TakeOrder();
-  // Draws the order on from where the last piece stopped, until `turn` ends (or once `last` is
-  // drawn); true once the last object is drawn.
-  bool DrawSome(const qxms::TurnStop* turn, const ESObject* last = nullptr);
-  // What an object drawn apart keeps beside its image (its entry).
-  static constexpr qint64 kApartEntryBytes = 128;
-  static qint64 ApartBytes(const QImage& image) { return image.sizeInBytes() + kApartEntryBytes; }
-  // Its picture's texture let go (its keep ended); null when none.
+  // The order as it stands is walked a share a turn, each object of it marked as the walk
+  // passes it; true once it is all taken (at once without `turn`).
+  void BeginTake();
+  bool TakeSome(const qxms::TurnStop* turn);
+  // Draws the order on from where the last piece stopped, until `turn` ends; true once the
+  // last object is drawn.
+  bool DrawSome(const qxms::TurnStop* turn);
+  // Its body's copy and its picture's texture let go (its keep ended).
   void LetGoApart(Apart& apart);
   // False, nothing drawn, when it is a picture still to come that needs a layer past the
   // bound and `mayWait`.
@@ -133,19 +142,23 @@ private:
 
   ESScene* m_pScene;  // null once the page is drawn or went
   Step m_Step = Step::Shows;
-  // The drawing order taken, and the next to draw; its objects not yet drawn carry m_nMark.
+  // The drawing order taken, and the next to draw; its objects not yet drawn carry m_nMark,
+  // those drawn or kept m_nMark + 1, those kept before the walk reached them m_nMark + 2 (their
+  // slot the index of what is kept).
   std::vector<ESObject*> m_Order;
+  size_t m_nTaken = 0;  // its size, kept once it is let go
   size_t m_nNext = 0;
   unsigned m_nMark = 0;
   std::vector<std::unique_ptr<Apart[]>> m_ApartBlocks;
   size_t m_nAparts = 0;
   // By place in the order taken: 1 + the index of its object kept, 0 when none is (sized at the
-  // first kept); an object kept may go, its place in m_Order is then not looked at.
+  // first placed); an object kept may go, its place in m_Order is then not looked at.
   std::vector<uint32_t> m_ApartAt;
   size_t m_nApartsLetGo = 0;  // kept ones let go, when the page went
   size_t m_nApartsHeld = 0;   // kept ones that still hold a picture or pixels
   qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
   int m_nDrawsAtOnce = 0;
+  int m_nCopiesWithoutBitmaps = 0;
   bool m_bDrawnSinceBreak = true;
   bool m_bFlatten = false;  // the draw waits for the layers to be put in one
   size_t m_nMostLayers = 1;

@@ -15,6 +15,7 @@
 #include "common/waitpictures.h"
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
+#include "pagemodel/graphicelement.h"
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
 #include "platform/appglobals.h"
@@ -24,8 +25,10 @@
 #include "project/canvaslayout.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
+#include "project/esgraphic.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/esstring.h"
 #include "project/pendingsnapshot.h"
 #include "project/projectload.h"
 #include "renderharness.h"
@@ -51,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -809,11 +813,10 @@ TEST_F(PageOfPictures, ASnapshotWithObjectsMovedWhileItIsDrawnIsThePageAsked) {
 }
 
 // Every object of a page moved while its snapshot is drawn over turns: the snapshot is still the
-// page asked, and what it keeps of the objects that changed stays within its bound (past it the
-// draw goes on at once up to the object about to change), however many change: the heap the
-// moves take beside the snapshot is theirs alone and the bound at most, where the objects drawn
-// apart would take several times the bound. About 9 s in the sanitizer build at a load of 40:
-// three snapshots of 1,200 texts drawn over turns.
+// page asked, and what it keeps of the objects that changed stays within its bound, however many
+// change: the heap the moves take beside the snapshot is theirs alone and the bound at most,
+// where the objects drawn apart as pixels would take several times the bound. About 9 s in the
+// sanitizer build at a load of 40: three snapshots of 1,200 texts drawn over turns.
 TEST_F(PageOfPictures, ASnapshotWithEveryObjectMovedKeepsWithinItsBoundAndIsThePageAsked) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("hall.qsp");
@@ -835,7 +838,7 @@ TEST_F(PageOfPictures, ASnapshotWithEveryObjectMovedKeepsWithinItsBoundAndIsTheP
     e["depth"] = 3;
     page["elements"].append(e);
   }
-  // Drawn apart, each would keep its image of (120 + 4) x (90 + 4) pixels.
+  // Drawn apart as pixels, each would keep an image of (120 + 4) x (90 + 4) pixels.
   ASSERT_GT(qint64{kTexts} * (kWidth + 4) * (kHeight + 4) * 4, 3 * PendingSnapshot::kApartBytes);
   ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
@@ -883,6 +886,9 @@ struct DrawnSnapshot {
   QImage page;
   int drawsAtOnce = 0;
   size_t mostLayers = 0;
+  qint64 mostApartBytes = 0;
+  int copiesWithoutBitmaps = 0;
+  size_t takenBefore = 0, takenAfter = 0;  // the order's objects taken right before and after `midway`
 };
 DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, int turnsBefore = 3) {
   QImage base(kLandscapePage.right + 2, kLandscapePage.bottom + 2, QImage::Format_ARGB32_Premultiplied);
@@ -898,13 +904,76 @@ DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, 
       TurnUntil([&] { return turned; });
     }
     EXPECT_FALSE(ready) << "still being drawn";
+    out.takenBefore = snapshot.OrderTaken();
     midway();
+    out.takenAfter = snapshot.OrderTaken();
   }
   TurnUntil([&] { return ready; });
   out.page = snapshot.Page();
   out.drawsAtOnce = snapshot.DrawsAtOnce();
   out.mostLayers = snapshot.MostLayers();
+  out.mostApartBytes = snapshot.MostApartBytes();
+  out.copiesWithoutBitmaps = snapshot.CopiesWithoutBitmaps();
   return out;
+}
+
+// Every object of a page moved, then a few hidden, while the snapshot still walks the drawing
+// order a share a turn: each moved one is kept and given its place as the walk reaches it, so
+// the moves cost only themselves (the walk goes on over turns; the page is the one asked); one
+// leaving the order ends the walk first, the order asked taken whole.
+TEST_F(PageOfPictures, ObjectsChangedBeforeTheWalkOfTheOrderReachesThemCostOnlyThemselves) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  const Json::Value title = page["elements"][0];
+  ASSERT_EQ(title["type"].asString(), "text");
+  constexpr int kTexts = 300;
+  for (int i = 0; i < kTexts; ++i) {
+    Json::Value e = title;
+    e["name"] = "Word" + std::to_string(i);
+    e["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    e["body"]["size"] = 10;
+    e["body"]["flags"] = i % 2 == 0 ? 0 : 4;  // every other of several lines, drawn through its bitmap
+    e["x"] = (i * 37) % 880;
+    e["y"] = (i * 53) % 660;
+    e["width"] = 60;
+    e["height"] = 40;
+    e["depth"] = 3;
+    page["elements"].append(e);
+  }
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  ESScene& scene = shown->Scene();
+  const std::vector<ESObject*> order = scene.DepthOrder();
+  ASSERT_GT(order.size(), 2 * static_cast<size_t>(PendingSnapshot::kObjectsALook));
+  const auto moveAll = [&](int dx) {
+    for (ESObject* o : order) {
+      const PanelRect r = o->GetElement()->GetDisplayRect();
+      o->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+  };
+  const DrawnSnapshot alone = DrawSnapshot(scene, [] {}, 0);
+  // Right after the ask, and after a turn (a look at the clock spends a turn's share: the first
+  // turn walks a look's objects).
+  for (const int turns : {0, 1}) {
+    const DrawnSnapshot moved = DrawSnapshot(scene, [&] { moveAll(30); }, turns);
+    EXPECT_EQ(moved.takenBefore, turns == 0 ? 0u : static_cast<size_t>(PendingSnapshot::kObjectsALook)) << turns;
+    EXPECT_EQ(moved.takenAfter, moved.takenBefore) << "the walk not ended at once by the moves, " << turns;
+    EXPECT_EQ(moved.drawsAtOnce, 0);
+    EXPECT_TRUE(moved.page == alone.page) << "the page asked, " << turns;
+    moveAll(0);
+  }
+  const DrawnSnapshot left = DrawSnapshot(
+      scene,
+      [&] {
+        moveAll(30);
+        for (size_t i = order.size() - 3; i < order.size(); ++i)
+          order[i]->Hide();
+      },
+      1);
+  EXPECT_EQ(left.takenAfter, order.size()) << "the walk ended before an object left the order";
+  EXPECT_TRUE(left.page == alone.page) << "the page asked";
 }
 
 // Every picture of a page moved, then hidden, while its snapshot is drawn over turns: each is
@@ -957,9 +1026,9 @@ TEST_F(PageOfPictures, ASnapshotKeepsThePicturesThatChangeAsTheyWereDrawn) {
 }
 
 // Pictures that draw nothing (no such file), kept as they were and then passed by the draw, give
-// the texts drawn apart after them no room past the bound: the text that passes it is the one
-// the bound alone says. Each such picture once gave its entry's bytes back without having taken
-// them, 4,000 of them half a megabyte more for the texts.
+// the texts kept after them no room past the bound: the text whose copy first goes without its
+// bitmap is the one the bound alone says. Each such picture once gave bytes back without having
+// taken them, 4,000 of them half a megabyte more for the texts.
 TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
   Json::Value root = json;
   Json::Value& page = root["landscapeView"]["mainPages"][0];
@@ -989,6 +1058,7 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
     t["width"] = kWidth;
     t["height"] = kHeight;
     t["depth"] = 3;
+    t["body"]["flags"] = 4;  // of several lines: drawn through its bitmap
     elements.append(t);
   }
   page["elements"] = elements;
@@ -1005,6 +1075,10 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
       texts.push_back(o);
   ASSERT_EQ(nothing.size(), static_cast<size_t>(kNothing));
   ASSERT_EQ(texts.size(), static_cast<size_t>(kTexts));
+  DrawSnapshot(scene, [] {}, 0);  // each text's bitmap made as it is drawn
+  const qint64 each = qint64{kWidth} * kHeight * 4;
+  for (const ESObject* o : texts)
+    ASSERT_EQ(o->TextBody() ? o->TextBody()->BitmapBytes() : -1, each) << "its bitmap made";
   const auto move = [](ESObject* o) {
     const PanelRect r = o->GetVisibleRect();
     o->SetRect({r.left + 30, r.top, r.right + 30, r.bottom}, kFullClipRect, PanelPoint{});
@@ -1026,14 +1100,14 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
       TurnUntil([&] { return turned; });
     }
     ASSERT_FALSE(ready);
-    // Texts kept apart from the last drawn up, until one passes the bound.
-    for (auto o = texts.rbegin(); o != texts.rend() && snapshot.DrawsAtOnce() == 0; ++o, ++kept)
+    // Texts kept from the last drawn up, until one's copy passes the bound.
+    for (auto o = texts.rbegin(); o != texts.rend() && snapshot.CopiesWithoutBitmaps() == 0; ++o, ++kept)
       move(*o);
   }
   TurnUntil([&] { return ready; });
-  const qint64 each = qint64{kWidth + 4} * (kHeight + 4) * 4 + 128;
   EXPECT_EQ(kept, PendingSnapshot::kApartBytes / each + 1) << "the text that passed the bound";
   EXPECT_LE(snapshot.MostApartBytes(), PendingSnapshot::kApartBytes);
+  EXPECT_EQ(snapshot.DrawsAtOnce(), 0);
 }
 
 // Pictures still to come between texts in the drawing order: the snapshot's whole-page layers
@@ -1092,6 +1166,112 @@ TEST_F(PageOfPictures, PicturesToComeMovedBeforeTheDrawReachesThemCostOnlyThemse
   moveAll(0);
   const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
   EXPECT_TRUE(moved.page == whole.page) << "the page asked";
+}
+
+// Texts and shapes changed before the snapshot's draw reaches them, among pictures still to come
+// (each under a text and a shape of its own), their bitmaps together past the bound: each is kept
+// as a copy of its body and costs the change only itself (never the rest of the order drawn at
+// once, nor layers past their bound, nor bitmaps shared past the bound: the copies past it make
+// theirs as they are drawn); the page is the one asked, though each text's object let its bitmap
+// go (resized) and each shape's object its whole body (another shape).
+TEST_F(PageOfPictures, TextsAndShapesChangedBeforeTheDrawReachesThemCostOnlyThemselves) {
+  const int kTriples = static_cast<int>(3 * PendingSnapshot::kMostLayers);
+  constexpr int kShapeWidth = 800, kShapeHeight = 500;
+  Json::Value root;
+  ASSERT_NO_FATAL_FAILURE(PicturesEachUnderAText(json, kTriples, root));
+  Json::Value& elements = root["landscapeView"]["mainPages"][0]["elements"];
+  const Json::Value fixture = panelfixture::ProjectRoot();
+  Json::Value frame;
+  for (const Json::Value& e : fixture["landscapeView"]["mainPages"][0]["elements"])
+    if (e["type"].asString() == "graphic")
+      frame = e;
+  ASSERT_FALSE(frame.isNull());
+  frame["body"].removeMember("caption");
+  frame["body"]["c_type"] = "none";
+  frame["body"]["value"] = "";
+  frame["body"]["gradient"] = "none";
+  Json::Value shapes(Json::arrayValue);
+  for (Json::Value& e : elements) {
+    e["depth"] = e["depth"].asInt() * 2;
+    if (e["type"].asString() != "text")
+      continue;
+    // Of several lines, drawn through its bitmap; a half-clear shape over it.
+    e["body"]["flags"] = 4;
+    Json::Value shape = frame;
+    shape["name"] = "Shape" + e["name"].asString();
+    shape["x"] = e["x"].asInt() / 2;
+    shape["y"] = e["y"].asInt() / 2;
+    shape["width"] = kShapeWidth;
+    shape["height"] = kShapeHeight;
+    shape["depth"] = e["depth"].asInt() + 1;
+    shape["visible"] = 1.0;
+    Json::Value& body = shape["body"];
+    body["fl_color"] = (ColourOf(static_cast<int>(shapes.size()) % kPictures).name().mid(1) + "60").toStdString();
+    body["points"] = Json::Value(Json::arrayValue);
+    for (const auto& [x, y] : {std::pair{0, 0}, {kShapeWidth - 1, 0}, {kShapeWidth - 1, kShapeHeight - 1},
+                               {0, kShapeHeight - 1}}) {
+      Json::Value point;
+      point["x"] = x;
+      point["y"] = y;
+      body["points"].append(point);
+    }
+    shapes.append(shape);
+  }
+  for (const Json::Value& shape : shapes)
+    elements.append(shape);
+  ASSERT_GT(qint64{kTriples} * kShapeWidth * kShapeHeight * 4, PendingSnapshot::kApartBytes) << "past the bound";
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  std::optional<Gate> gate;
+  gate.emplace();
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  ASSERT_TRUE(view.PicturesPending());
+  TurnUntil([&] { return shown->Scene().ShowsPending() == 0; });
+  std::vector<ESObject*> texts, graphics;
+  for (ESObject* o : shown->Scene().DepthOrder()) {
+    const QString name = o->GetElement() ? o->GetElement()->GetName() : QString();
+    if (name.startsWith(QStringLiteral("Over")))
+      texts.push_back(o);
+    else if (name.startsWith(QStringLiteral("Shape")))
+      graphics.push_back(o);
+  }
+  ASSERT_EQ(static_cast<int>(texts.size()), kTriples);
+  ASSERT_EQ(static_cast<int>(graphics.size()), kTriples);
+  // Their bitmaps made as a draw makes them, while the pictures are under way.
+  const PanelRect page{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+  for (ESObject* o : texts)
+    o->PrepareBody(page, 1.0f);
+  for (ESObject* o : graphics) {
+    o->PrepareBody(page, 1.0f);
+    ASSERT_GT(o->GraphicBody()->BitmapBytes(), 0) << "its bitmaps made";
+  }
+  const auto shapeOf = [](ESObject* o) { return dynamic_cast<CGraphicElement*>(o->GetElement()->GetAnyBody()); };
+  const std::vector<PanelPoint> rectangle = shapeOf(graphics.front())->GetPoints();
+  const auto change = [&](int dx, int grow, const std::vector<PanelPoint>& points) {
+    for (ESObject* o : texts) {
+      const PanelRect r = o->GetElement()->GetDisplayRect();
+      o->SetRect({r.left + dx, r.top, r.right + dx + grow, r.bottom + grow}, kFullClipRect, PanelPoint{});
+    }
+    for (ESObject* o : graphics) {
+      shapeOf(o)->SetPoints(points);
+      o->BuildGraphic();
+    }
+  };
+  const std::vector<PanelPoint> triangle{{0, 0}, {kShapeWidth - 1, kShapeHeight / 2}, {0, kShapeHeight - 1}};
+  const DrawnSnapshot changed = DrawSnapshot(shown->Scene(), [&] {
+    change(30, 20, triangle);
+    gate.reset();
+  });
+  EXPECT_EQ(changed.drawsAtOnce, 0);
+  EXPECT_LE(changed.mostLayers, PendingSnapshot::kMostLayers);
+  EXPECT_LE(changed.mostApartBytes, PendingSnapshot::kApartBytes);
+  EXPECT_GT(changed.copiesWithoutBitmaps, 0) << "the bound met";
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  change(0, 0, rectangle);
+  const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
+  EXPECT_TRUE(changed.page == whole.page) << "the page asked";
+  change(30, 20, triangle);
+  EXPECT_FALSE(DrawSnapshot(shown->Scene(), [] {}, 0).page == whole.page) << "the change shows";
 }
 
 // With every picture in, the snapshot is still drawn over turns, not whole in the next paint.
