@@ -9,14 +9,15 @@ cd "$(dirname "$0")/.."
 # (CI's) only where every path is the same. The path exists only inside a mount namespace of this
 # command's own: a tmpfs mounted there over /var/tmp holds the mount point, so nothing is made in
 # the shared /var/tmp and no other user can plant a link there or swap the folder before the
-# mount. The checkout is bound from the current folder (".", so a checkout under /var/tmp works).
+# mount. The checkout is bound from the current folder, as the kernel finds it ("." not made a
+# path by mount: a checkout under /var/tmp is hidden by the tmpfs by then).
 # Without root no mount namespace can be made: the build then runs in place, and the compiler
 # cache serves only builds of this same folder.
 root=/var/tmp/qxms-checkout
 if [ "${QXMS_TEST_AT_ROOT:-}" != 1 ] && [ "$PWD" != "$root" ]; then
   if unshare -m --propagation private mount -t tmpfs qxms-probe /var/tmp 2>/dev/null; then
     exec unshare -m --propagation private sh -c 'cd "$1" && mount -t tmpfs -o mode=1777 qxms-checkout /var/tmp &&
-      mkdir "$2" && mount --bind . "$2" && cd "$2" && shift 2 &&
+      mkdir "$2" && mount --no-canonicalize --bind . "$2" && cd "$2" && shift 2 &&
       QXMS_TEST_AT_ROOT=1 exec bash scripts/test.sh "$@"' sh "$PWD" "$root" "$@"
   fi
   echo "test.sh: no mount namespace here (making one needs root): building in place in $PWD; the compiler" \
