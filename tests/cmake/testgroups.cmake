@@ -14,6 +14,11 @@ set(QXMS_START_FIRST setup.PackageMade setup.Package project.LargeJpegTest proje
 # maker first, also when only the user is asked for, and skips the user when the maker failed.
 set(QXMS_FIXTURE_SETUP setup.PackageMade=package)
 set(QXMS_FIXTURE_REQUIRED setup.Package=package)
+# These keep a core busy throughout (decoding, compressing, the checker's reading): each counts
+# as two of ctest's slots, since scripts/test.sh runs twice as many entries as cores at a time for
+# the suites that mostly wait (four of them at once on two cores took the package's making past a
+# minute).
+set(QXMS_WHOLE_CORE ${QXMS_START_FIRST})
 set(QXMS_GROUP_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(qxms_add_test_groups exe name cache)
@@ -53,6 +58,10 @@ function(qxms_add_test_groups exe name cache)
         if(NOT first EQUAL -1)
           math(EXPR cost "10000 - ${first} * 100")  # in the list's order
           set(cost " COST ${cost}")
+        endif()
+        list(FIND QXMS_WHOLE_CORE "${entry}" whole)
+        if(NOT whole EQUAL -1)
+          string(APPEND cost " PROCESSORS 2")
         endif()
         foreach(kind SETUP REQUIRED)
           # No regex here: the caller reads CMAKE_MATCH_1 after this macro.
