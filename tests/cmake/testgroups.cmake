@@ -6,10 +6,19 @@
 set(QXMS_GROUP_CASES 10)
 # Entries that take most of a minute beside busy cores start first, in this order (ctest starts the
 # costliest first; once it has run them it goes by their times), so they run beside the rest rather
-# than after it: the package's (CPack and lintian over the sanitizer build's program, 80 to 110 s
-# on two busy cores) and the largest pictures' (30 to 50 s each).
-set(QXMS_START_FIRST setup.Package project.LargeJpegTest project.LargestJpegTest project.LargePngTest
-                     project.LargeDeepPngTest project.LargeGifAndBitmapTest)
+# than after it: the package's (CPack, then lintian, over the sanitizer build's program, each 20 to
+# 80 s on two busy cores) and the largest pictures' (30 to 50 s each).
+set(QXMS_START_FIRST setup.PackageMade setup.Package project.LargeJpegTest project.LargestJpegTest
+                     project.LargePngTest project.LargeDeepPngTest project.LargeGifAndBitmapTest)
+# Entries that use what another entry made (a ctest fixture: "<entry>=<fixture>"). ctest runs the
+# maker first, also when only the user is asked for, and skips the user when the maker failed.
+set(QXMS_FIXTURE_SETUP setup.PackageMade=package)
+set(QXMS_FIXTURE_REQUIRED setup.Package=package)
+# These keep a core busy throughout (decoding, compressing, the checker's reading): each counts
+# as two of ctest's slots, since scripts/test.sh runs twice as many entries as cores at a time for
+# the suites that mostly wait (four of them at once on two cores took the package's making past a
+# minute).
+set(QXMS_WHOLE_CORE ${QXMS_START_FIRST})
 set(QXMS_GROUP_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(qxms_add_test_groups exe name cache)
@@ -50,6 +59,21 @@ function(qxms_add_test_groups exe name cache)
           math(EXPR cost "10000 - ${first} * 100")  # in the list's order
           set(cost " COST ${cost}")
         endif()
+        list(FIND QXMS_WHOLE_CORE "${entry}" whole)
+        if(NOT whole EQUAL -1)
+          string(APPEND cost " PROCESSORS 2")
+        endif()
+        foreach(kind SETUP REQUIRED)
+          # No regex here: the caller reads CMAKE_MATCH_1 after this macro.
+          foreach(pair IN LISTS QXMS_FIXTURE_${kind})
+            string(REPLACE "=" ";" pair "${pair}")
+            list(GET pair 0 user)
+            list(GET pair 1 fixture)
+            if(user STREQUAL entry)
+              string(APPEND cost " FIXTURES_${kind} ${fixture}")
+            endif()
+          endforeach()
+        endforeach()
         string(APPEND script "add_test([==[${entry}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
                              "set_tests_properties([==[${entry}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen${cost})\n")
         math(EXPR chunk "${chunk} + 1")

@@ -111,7 +111,10 @@ protected:
       engine.OnCommandTimer();
     }
   }
-  // One upgrade on the dialog's ticks; a request awaiting its answer gets up to `waitMs`.
+  // One upgrade on the dialog's ticks; a request awaiting its answer gets up to `waitMs`, then
+  // counts as unanswered. An answer the simulator does give may take its time on a loaded machine
+  // (one second was seen to pass with the suite at two entries a core beside busy loops): kAnswered waits for it.
+  static constexpr int kAnswered = 30000;
   bool RunUpgrade(CUpgradeDialog& d, bool timeoutFirst, int waitMs) {
     for (int i = 0; i < 3000 && d.IsRunning(); ++i) {
       d.OnTick();
@@ -228,7 +231,7 @@ TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
     CRxUpgradeDialog d;
     d.m_strFirmwarePath = MakeFile("RX_test.pkg", 20000);
     Start(d, "127.0.3.3");
-    ASSERT_TRUE(RunUpgrade(d, false, 1000));
+    ASSERT_TRUE(RunUpgrade(d, false, kAnswered));
     EXPECT_EQ(d.StatusText(), "Successfully Done!!!");
     EXPECT_EQ(sim.Line(), "IMAGE 0 20000");
     QFile received(image);
@@ -248,7 +251,7 @@ TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
     d.m_strEncoderPath = MakeFile("video.bin", 9000);
     d.m_bEncoderChosen = true;
     Start(d, "127.0.3.6");
-    ASSERT_TRUE(RunUpgrade(d, false, 1000));
+    ASSERT_TRUE(RunUpgrade(d, false, kAnswered));
     EXPECT_EQ(d.StatusText(), "Successfully Done!!!");
     EXPECT_EQ(sim.Line(), "IMAGE 2 9000");
   }

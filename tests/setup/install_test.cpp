@@ -211,43 +211,59 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
 // no warning (the copyright, the changelog, the manual page, the descriptions). The package build
 // (scripts/package.sh) runs the same check on its own package, and there the hardening notes too,
 // which this build (unoptimized, with sanitizers) cannot meet. CPack installs, strips and
-// compresses the program (the sanitizer build's is 77 MB; a RelWithDebInfo build's carries its
-// whole debug information), dpkg-shlibdeps and lintian read it: about 15 s for the sanitizer
-// build on a quiet machine, 46 s for it beside busy cores, and up to a minute for a
-// RelWithDebInfo build there. So
-// it is a suite of its own that runs beside the install's, the case may run four minutes before
-// it counts as hung, and each tool is waited for until it ends, however slow the machine.
+// compresses the program (the sanitizer build's is 77 MB), dpkg-shlibdeps and lintian read it:
+// about 15 s for the sanitizer build on a quiet machine, 40 to 160 s beside busy cores. So the
+// making and the judging are two suites, each its own ctest entry: PackageMade leaves the package
+// in the build folder (a fixture of ctest's that Package requires, tests/cmake/testgroups.cmake),
+// and each tool is waited for until it ends, however slow the machine, within the case's four
+// minutes.
+namespace {
+
+// Where PackageMade leaves the package for Package.
+QString PackageFolder() { return QDir::cleanPath(SimPath("/../..")) + "/package-check"; }
+
+// Runs a tool to its end; its exit code (-1 when it did not start or crashed), its output in `said`.
+int RunTool(const QString& program, const QStringList& arguments, QByteArray* said = nullptr) {
+  QProcess p;
+  p.start(program, arguments);
+  if (!p.waitForFinished(-1))
+    return -1;
+  if (said)
+    *said = p.readAllStandardOutput();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+TEST(PackageMade, CPackMakesOneDebianPackageOfThisBuild) {
+  AllowCaseSeconds(240);
+  const QString build = QDir::cleanPath(SimPath("/../.."));
+  QDir folder(PackageFolder());
+  ASSERT_TRUE(folder.removeRecursively());
+  ASSERT_TRUE(folder.mkpath("."));
+  QByteArray said;
+  ASSERT_EQ(RunTool("cpack", {"--config", build + "/CPackConfig.cmake", "-B", folder.path()}, &said), 0)
+      << said.toStdString();
+  EXPECT_EQ(folder.entryList({"*.deb"}, QDir::Files).size(), 1) << said.toStdString();
+}
+
 TEST(Package, TheDebianPackagePassesLintian) {
   AllowCaseSeconds(240);
-  QTemporaryDir out;
-  ASSERT_TRUE(out.isValid());
-  const QString build = QDir::cleanPath(SimPath("/../.."));
-  auto run = [](const QString& program, const QStringList& arguments, QByteArray* said = nullptr) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(-1))
-      return -1;
-    if (said)
-      *said = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  };
-  QByteArray said;
-  ASSERT_EQ(run("cpack", {"--config", build + "/CPackConfig.cmake", "-B", out.path()}, &said), 0) << said.toStdString();
-  const QStringList debs = QDir(out.path()).entryList({"*.deb"}, QDir::Files);
-  ASSERT_EQ(debs.size(), 1) << said.toStdString();
-  const QString deb = out.path() + "/" + debs[0];
+  const QStringList debs = QDir(PackageFolder()).entryList({"*.deb"}, QDir::Files);
+  ASSERT_EQ(debs.size(), 1) << "the package is made by PackageMade first, in " << PackageFolder().toStdString();
+  const QString deb = PackageFolder() + "/" + debs[0];
 
   // The project download runs the curl command: without it a user gets a failed download.
   QByteArray depends;
-  ASSERT_EQ(run("dpkg-deb", {"--field", deb, "Depends"}, &depends), 0);
+  ASSERT_EQ(RunTool("dpkg-deb", {"--field", deb, "Depends"}, &depends), 0);
   EXPECT_TRUE(QString::fromLatin1(depends).trimmed().split(", ").contains("curl")) << depends.toStdString();
   // CPack writes some characters of the description as XML entities.
   QByteArray description;
-  ASSERT_EQ(run("dpkg-deb", {"--field", deb, "Description"}, &description), 0);
+  ASSERT_EQ(RunTool("dpkg-deb", {"--field", deb, "Description"}, &description), 0);
   EXPECT_FALSE(description.contains('&')) << description.toStdString();
 
   QByteArray tags;
-  EXPECT_EQ(run("lintian", {"--pedantic", "--fail-on", "error,warning", deb}, &tags), 0) << tags.toStdString();
+  EXPECT_EQ(RunTool("lintian", {"--pedantic", "--fail-on", "error,warning", deb}, &tags), 0) << tags.toStdString();
   for (const QByteArray& line : tags.split('\n'))
     EXPECT_FALSE(line.startsWith("E:") || line.startsWith("W:")) << line.toStdString();
 }
