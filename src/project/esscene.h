@@ -312,6 +312,15 @@ private:
   void CellsAdd(ESObject* object);
   // False when a list was too long to search (the index is then built again).
   bool CellsRemove(ESObject* object);
+  // A cell's list, without the entries objects left in it as they moved away.
+  const std::vector<ESObject*>& CellList(size_t cell) {
+    if (m_LeftRows[cell / kGridSide] & (uint64_t{1} << (cell % kGridSide)))
+      Sweep(cell);
+    return m_Cells[cell];
+  }
+  void Sweep(size_t cell);
+  void SweepAllLeft();
+  void ClearLeft() { std::fill(std::begin(m_LeftRows), std::end(m_LeftRows), 0); }
   void IndexInserted(CVirtualTreeItem* node);
   void IndexRemoved(ESObject* object);
   void DropCells() { m_bCellsValid = false; }
@@ -379,6 +388,11 @@ private:
   // m_bCellsValid, its objects marked with m_nCellsIndex.
   std::vector<std::vector<ESObject*>> m_Cells;
   bool m_bCellsValid = true;   // an empty scene's lists are whole
+  // The cells a moved object left, its entry still in their lists (a bit a cell, a word a row):
+  // taken out when the list is next read. A page of a few hundred objects a cell dropped the
+  // whole index at each move, rebuilt at the next paint.
+  uint64_t m_LeftRows[kGridSide] = {};
+  unsigned m_nSweepStamp = 0;
   bool m_bRanksValid = true;   // while the cells are: each listed object's rank is in order
   unsigned m_nCellsIndex = 1;
   // The next rank below those given, within a depth (counts down).
