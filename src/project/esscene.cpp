@@ -812,6 +812,7 @@ void ESScene::EnsureCells() {
     ++m_nCellsIndex;
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
     CellsAdd(Payload(root));
+  ++m_nCellsBuilt;
   // Ranks far apart: objects shown later go in between without the others changing.
   RankAgain();
   m_bCellsValid = true;

@@ -130,6 +130,8 @@ public:
   int LastDrawnCount() const { return m_nLastDrawn; }
   // The objects every DrawIn drew, all told (what paints of changes cost, counted).
   qint64 DrawnInCount() const { return m_nDrawnIn; }
+  // The times the cells' lists were built by a walk of the whole drawing order.
+  qint64 CellsBuilt() const { return m_nCellsBuilt; }
   // A picture that came for `object` (built with it now): true when an opaque picture above it
   // covers all it draws, so that nothing on the page changes and no area is damaged. Asks the
   // topmost opaque picture of the cell under its first point, kept from arrival to arrival.
@@ -401,6 +403,7 @@ private:
   unsigned m_nDrawStamp = 0;
   int m_nLastDrawn = 0;
   qint64 m_nDrawnIn = 0;
+  qint64 m_nCellsBuilt = 0;
   // Each cell's topmost opaque picture, while known (a cell's own value, kept as pictures come,
   // and forgotten as its objects leave it).
   std::vector<ESObject*> m_CellTop;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -84,6 +85,7 @@ void PendingSnapshot::Turn() {
   if (m_Step == Step::Shows) {
     // The show enters the rest a share a turn; the snapshot draws what it leaves.
     if (m_pScene->ShowsPending() > 0) {
+      ReadySpare(&turn);  // meanwhile the first layer the draw may need
       PostTurn();
       return;
     }
@@ -296,6 +298,7 @@ void PendingSnapshot::SceneStopping() {
     return;
   m_pScene = nullptr;
   m_Order = {};
+  m_Spare = QImage();
   m_nApartBytes = 0;  // what is kept is let go over the next turns
   m_Step = Step::Dropped;
   PostTurn();
@@ -308,6 +311,7 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     return false;
   QPainter p(&m_Layers.back());
   p.translate(m_Offset);
+  m_pTurn = turn;
   int drawn = 0;
   while (m_nNext < m_Order.size()) {
     if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
@@ -317,8 +321,8 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     if (place < m_ApartAt.size() && m_ApartAt[place] != 0) {
       Apart& apart = ApartAt(m_ApartAt[place] - 1);
       if (apart.coming && !PutPicture(p, apart.coming, apart.placed, apart.within, turn != nullptr)) {
-        --m_nNext;  // put in once the layers are put in one
-        m_bFlatten = true;
+        --m_nNext;  // put in once its layer is clear, or the layers are put in one
+        m_bFlatten = !std::exchange(m_bSpareWait, false);
         return false;
       }
       m_ApartAt[place] = 0;
@@ -340,8 +344,8 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     o->SetOrderMark(m_nMark + 1);
     if (!DrawObject(p, o, turn != nullptr)) {
       o->SetOrderMark(m_nMark);
-      --m_nNext;  // drawn once the layers are put in one
-      m_bFlatten = true;
+      --m_nNext;  // drawn once its layer is clear, or the layers are put in one
+      m_bFlatten = !std::exchange(m_bSpareWait, false);
       return false;
     }
   }
@@ -415,10 +419,12 @@ bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRec
   if (m_bDrawnSinceBreak) {
     if (mayWait && m_Layers.size() >= kMostLayers)
       return false;
+    if (!ReadySpare(mayWait ? m_pTurn : nullptr)) {
+      m_bSpareWait = true;
+      return false;
+    }
     p.end();
-    QImage layer(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    m_Layers.push_back(std::move(layer));
+    m_Layers.push_back(std::exchange(m_Spare, QImage()));
     p.begin(&m_Layers.back());
     p.translate(m_Offset);
     m_bDrawnSinceBreak = false;
@@ -439,6 +445,24 @@ bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRec
   return true;
 }
 
+bool PendingSnapshot::ReadySpare(const qxms::TurnStop* turn) {
+  if (m_Spare.isNull()) {
+    m_Spare = QImage(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
+    m_nSpareRows = 0;
+  }
+  constexpr int kRowsABand = 32;
+  const auto line = static_cast<size_t>(m_Spare.bytesPerLine());
+  uchar* bits = m_Spare.bits();
+  while (m_nSpareRows < m_Spare.height()) {
+    if (turn && m_nSpareRows > 0 && turn->hasExpired())
+      return false;
+    const int rows = std::min(kRowsABand, m_Spare.height() - m_nSpareRows);
+    std::memset(bits + line * static_cast<size_t>(m_nSpareRows), 0, line * static_cast<size_t>(rows));  // transparent
+    m_nSpareRows += rows;
+  }
+  return true;
+}
+
 void PendingSnapshot::EndDraw() {
   // The designer's marks over the objects, as the canvas draws them.
   QPainter p(&m_Layers.back());
@@ -448,6 +472,7 @@ void PendingSnapshot::EndDraw() {
   m_pScene->SetOrderWatch(nullptr);
   m_pScene = nullptr;
   m_Order = {};
+  m_Spare = QImage();
   m_bFlatten = false;  // the pictures and layers are put in next
   // Each kept one was put in as the draw passed it.
   for (size_t i = 0; i < m_nAparts && m_nApartsHeld > 0; ++i)
