@@ -85,7 +85,7 @@ void PendingSnapshot::Turn() {
   if (m_Step == Step::Shows) {
     // The show enters the rest a share a turn; the snapshot draws what it leaves.
     if (m_pScene->ShowsPending() > 0) {
-      ReadySpare(&turn);  // meanwhile the first layer the draw may need
+      ReadySpare(&turn);  // meanwhile, the first layer the draw may need
       PostTurn();
       return;
     }
@@ -311,7 +311,6 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     return false;
   QPainter p(&m_Layers.back());
   p.translate(m_Offset);
-  m_pTurn = turn;
   int drawn = 0;
   while (m_nNext < m_Order.size()) {
     if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
@@ -321,8 +320,8 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     if (place < m_ApartAt.size() && m_ApartAt[place] != 0) {
       Apart& apart = ApartAt(m_ApartAt[place] - 1);
       if (apart.coming && !PutPicture(p, apart.coming, apart.placed, apart.within, turn != nullptr)) {
-        --m_nNext;  // put in once its layer is clear, or the layers are put in one
-        m_bFlatten = !std::exchange(m_bSpareWait, false);
+        --m_nNext;  // put in once the layers are put in one
+        m_bFlatten = true;
         return false;
       }
       m_ApartAt[place] = 0;
@@ -344,8 +343,8 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
     o->SetOrderMark(m_nMark + 1);
     if (!DrawObject(p, o, turn != nullptr)) {
       o->SetOrderMark(m_nMark);
-      --m_nNext;  // drawn once its layer is clear, or the layers are put in one
-      m_bFlatten = !std::exchange(m_bSpareWait, false);
+      --m_nNext;  // drawn once the layers are put in one
+      m_bFlatten = true;
       return false;
     }
   }
@@ -419,10 +418,7 @@ bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRec
   if (m_bDrawnSinceBreak) {
     if (mayWait && m_Layers.size() >= kMostLayers)
       return false;
-    if (!ReadySpare(mayWait ? m_pTurn : nullptr)) {
-      m_bSpareWait = true;
-      return false;
-    }
+    ReadySpare(nullptr);  // what the turns before left of it
     p.end();
     m_Layers.push_back(std::exchange(m_Spare, QImage()));
     p.begin(&m_Layers.back());

@@ -166,12 +166,11 @@ private:
   bool m_bFlatten = false;  // the draw waits for the layers to be put in one
   size_t m_nMostLayers = 1;
   std::vector<QImage> m_Layers;
-  // The next layer, made clear over turns (a page-sized layer's new memory cost a turn 13 ms
-  // of faults), and its rows clear so far; the draw that needs it waits for it.
+  // The next layer, made clear a share a turn while the page is still entering (a page-sized
+  // layer's new memory cost the draw's first turn 13 ms of faults), and its rows clear so far;
+  // what is left of it is made when the draw needs it.
   QImage m_Spare;
   int m_nSpareRows = 0;
-  bool m_bSpareWait = false;
-  const qxms::TurnStop* m_pTurn = nullptr;  // the draw's turn, while it draws
   // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.
   std::deque<Picture> m_Pictures;
   QPoint m_Offset;
