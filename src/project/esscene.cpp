@@ -200,6 +200,8 @@ void ESScene::ShowTurn(bool whole) {
     return;  // its shows are dropped a share a turn
   // Its objects are then painted in the turn.
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
+  if (m_pOrderWatch && m_nShowsPending > 0)
+    m_pOrderWatch->ShowsEntering();
   int entered = 0;
   const bool entering = std::exchange(m_bEnteringShows, true);
   while (m_nShowHead < m_ShowQueue.size()) {

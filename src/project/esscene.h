@@ -186,6 +186,9 @@ public:
   public:
     virtual ~IOrderWatch() = default;
     virtual void OrderChanging() = 0;
+    // Objects queued to be shown are about to enter the order in the show's own turn (each
+    // unannounced).
+    virtual void ShowsEntering() = 0;
     virtual void ObjectChanging(ESObject* object) = 0;
     virtual void SceneStopping() = 0;
   };

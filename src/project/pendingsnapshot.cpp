@@ -92,13 +92,8 @@ void PendingSnapshot::Turn() {
     BeginTake();
   }
   if (m_Step == Step::Take && !TakeSome(&turn)) {
-    // Objects shown later enter the order in the show's own turns, unannounced: the walk ends
-    // before they do.
-    if (m_pScene->ShowsPending() == 0) {
-      PostTurn();
-      return;
-    }
-    TakeSome(nullptr);
+    PostTurn();  // objects shown meanwhile end the walk before they enter (ShowsEntering)
+    return;
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
@@ -169,6 +164,13 @@ void PendingSnapshot::OrderChanging() {
     BeginTake();
   }
   if (m_Step == Step::Take)
+    TakeSome(nullptr);
+}
+
+void PendingSnapshot::ShowsEntering() {
+  // Shown after the walk began (before it, the snapshot waits for them): the walk ends before
+  // they enter the order it reads.
+  if (m_pScene && m_Step == Step::Take)
     TakeSome(nullptr);
 }
 

@@ -140,6 +140,7 @@ private:
   bool ComposeSome(const qxms::TurnStop& turn);
   // ESScene::IOrderWatch
   void OrderChanging() override;
+  void ShowsEntering() override;
   void ObjectChanging(ESObject* object) override;
   void SceneStopping() override;
 
