@@ -187,6 +187,7 @@ private:
   // object going in between two takes one without the others changing).
   unsigned m_nCellsIndex = 0;
   unsigned m_nDrawStamp = 0;  // the last draw of a part that took it
+  unsigned m_nSweepStamp = 0;  // the last sweep of a cell's list that kept it
   unsigned m_nOrderMark = 0;
   uint32_t m_nOrderSlot = 0;
   uint64_t m_nDrawRank = 0;

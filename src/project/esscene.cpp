@@ -200,6 +200,8 @@ void ESScene::ShowTurn(bool whole) {
     return;  // its shows are dropped a share a turn
   // Its objects are then painted in the turn.
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
+  if (m_pOrderWatch && m_nShowsPending > 0)
+    m_pOrderWatch->ShowsEntering();
   int entered = 0;
   const bool entering = std::exchange(m_bEnteringShows, true);
   while (m_nShowHead < m_ShowQueue.size()) {
@@ -459,6 +461,7 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!m_bCellsValid && !m_bTearingDown && !m_DepthTree.GetRootItem()) {
     for (auto& list : m_Cells)
       list.clear();
+    ClearLeft();
     ForgetCellTops();
     if (++m_nCellsIndex == 0)
       ++m_nCellsIndex;
@@ -658,7 +661,7 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
       const CellSpan c = CellsOf(a);
       for (int row = c.r0; row <= c.r1; ++row)
         for (int col = c.c0; col <= c.c1; ++col)
-          for (ESObject* o : m_Cells[static_cast<size_t>(row * kGridSide + col)])
+          for (ESObject* o : CellList(static_cast<size_t>(row * kGridSide + col)))
             if (o->m_nDrawStamp != m_nDrawStamp) {
               o->m_nDrawStamp = m_nDrawStamp;
               if (reaches(o))
@@ -742,7 +745,7 @@ ESObject* ESScene::CellTop(size_t cell) {
   if (m_CellTopKnown[cell] && (!top || top->DrawsOpaque()))
     return top;
   top = nullptr;
-  for (ESObject* o : m_Cells[cell])
+  for (ESObject* o : CellList(cell))
     if (o->DrawsOpaque() && (!top || o->m_nDrawRank > top->m_nDrawRank))
       top = o;
   m_CellTop[cell] = top;
@@ -805,11 +808,13 @@ void ESScene::EnsureCells() {
     return;
   for (auto& list : m_Cells)
     list.clear();
+  ClearLeft();
   ForgetCellTops();
   if (++m_nCellsIndex == 0)
     ++m_nCellsIndex;
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
     CellsAdd(Payload(root));
+  ++m_nCellsBuilt;
   // Ranks far apart: objects shown later go in between without the others changing.
   RankAgain();
   m_bCellsValid = true;
@@ -907,9 +912,33 @@ void ESScene::RankAgain() {
   m_bRanksValid = true;
 }
 
+void ESScene::Sweep(size_t cell) {
+  m_LeftRows[cell / kGridSide] &= ~(uint64_t{1} << (cell % kGridSide));
+  if (++m_nSweepStamp == 0)
+    ++m_nSweepStamp;
+  const int row = static_cast<int>(cell / kGridSide), col = static_cast<int>(cell % kGridSide);
+  // An object that left and came back is listed twice: once kept.
+  std::erase_if(m_Cells[cell], [&](ESObject* o) {
+    const CellSpan c = CellsOf(o->m_rcListed);
+    if (o->m_nSweepStamp == m_nSweepStamp || col < c.c0 || col > c.c1 || row < c.r0 || row > c.r1)
+      return true;
+    o->m_nSweepStamp = m_nSweepStamp;
+    return false;
+  });
+}
+
+void ESScene::SweepAllLeft() {
+  for (int row = 0; row < kGridSide; ++row)
+    for (uint64_t bits = m_LeftRows[row]; bits; bits &= bits - 1)
+      Sweep(static_cast<size_t>(row * kGridSide + std::countr_zero(bits)));
+}
+
 void ESScene::IndexRemoved(ESObject* object) {
-  if (m_bCellsValid && object->m_nCellsIndex == m_nCellsIndex && !CellsRemove(object))
-    DropCells();
+  if (m_bCellsValid && object->m_nCellsIndex == m_nCellsIndex) {
+    SweepAllLeft();  // no entry of it is left behind in a list
+    if (!CellsRemove(object))
+      DropCells();
+  }
   object->m_nCellsIndex = 0;
 }
 
@@ -919,13 +948,33 @@ void ESScene::IndexMoved(ESObject* object) {
   // Drawn within where it is listed (clipped by the page at its first draw, or gone from it):
   // left there, as every reader of the lists tests the object's own rect. A page of pictures
   // past its edge took each out of long lists as it came, the index built again at each paint.
-  if (const PanelRect now = Inflated(object->GetVisibleRect()); now.IsEmpty() || Holds(object->m_rcListed, now))
+  const PanelRect now = Inflated(object->GetVisibleRect());
+  if (now.IsEmpty() || Holds(object->m_rcListed, now))
     return;
-  if (!CellsRemove(object)) {
-    DropCells();
+  if (object->m_rcListed.IsEmpty()) {
+    CellsAdd(object);
     return;
   }
-  CellsAdd(object);
+  // Listed in the cells it enters; in those it left its entry stays until the list is next
+  // read (a search of a long list a move cost the whole index).
+  const CellSpan was = CellsOf(object->m_rcListed);
+  const CellSpan is = CellsOf(now);
+  object->m_rcListed = now;
+  const auto within = [](const CellSpan& s, int col, int row) {
+    return col >= s.c0 && col <= s.c1 && row >= s.r0 && row <= s.r1;
+  };
+  for (int row = was.r0; row <= was.r1; ++row)
+    for (int col = was.c0; col <= was.c1; ++col)
+      if (!within(is, col, row)) {
+        const size_t i = static_cast<size_t>(row * kGridSide + col);
+        m_LeftRows[row] |= uint64_t{1} << col;
+        if (i < m_CellTop.size() && m_CellTop[i] == object)
+          m_CellTopKnown[i] = 0;
+      }
+  for (int row = is.r0; row <= is.r1; ++row)
+    for (int col = is.c0; col <= is.c1; ++col)
+      if (!within(was, col, row))
+        m_Cells[static_cast<size_t>(row * kGridSide + col)].push_back(object);
 }
 
 // --- what changed
@@ -1052,7 +1101,7 @@ bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
   if (!m_bRanksValid)
     RankAgain();
   ESObject* taker = nullptr;
-  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
+  for (ESObject* o : CellList(static_cast<size_t>(CellOf(x, y))))
     if (o->IsShown() && o->IsPickable() && o->GetVisibleRect().Contains(x, y) &&
         (!taker || o->m_nDrawRank > taker->m_nDrawRank))
       taker = o;
@@ -1224,7 +1273,7 @@ void ESScene::GatherTouch(int x, int y) {
     for (ESObject* o : *from)
       if (holdsTouch(o))
         take(o);
-  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
+  for (ESObject* o : CellList(static_cast<size_t>(CellOf(x, y))))
     take(o);
   std::sort(list.begin(), list.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank > b->m_nDrawRank; });
   m_Touch = std::move(list);

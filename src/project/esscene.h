@@ -130,6 +130,8 @@ public:
   int LastDrawnCount() const { return m_nLastDrawn; }
   // The objects every DrawIn drew, all told (what paints of changes cost, counted).
   qint64 DrawnInCount() const { return m_nDrawnIn; }
+  // The times the cells' lists were built by a walk of the whole drawing order.
+  qint64 CellsBuilt() const { return m_nCellsBuilt; }
   // A picture that came for `object` (built with it now): true when an opaque picture above it
   // covers all it draws, so that nothing on the page changes and no area is damaged. Asks the
   // topmost opaque picture of the cell under its first point, kept from arrival to arrival.
@@ -184,6 +186,9 @@ public:
   public:
     virtual ~IOrderWatch() = default;
     virtual void OrderChanging() = 0;
+    // Objects queued to be shown are about to enter the order in the show's own turn (each
+    // unannounced).
+    virtual void ShowsEntering() = 0;
     virtual void ObjectChanging(ESObject* object) = 0;
     virtual void SceneStopping() = 0;
   };
@@ -312,6 +317,15 @@ private:
   void CellsAdd(ESObject* object);
   // False when a list was too long to search (the index is then built again).
   bool CellsRemove(ESObject* object);
+  // A cell's list, without the entries objects left in it as they moved away.
+  const std::vector<ESObject*>& CellList(size_t cell) {
+    if (m_LeftRows[cell / kGridSide] & (uint64_t{1} << (cell % kGridSide)))
+      Sweep(cell);
+    return m_Cells[cell];
+  }
+  void Sweep(size_t cell);
+  void SweepAllLeft();
+  void ClearLeft() { std::fill(std::begin(m_LeftRows), std::end(m_LeftRows), 0); }
   void IndexInserted(CVirtualTreeItem* node);
   void IndexRemoved(ESObject* object);
   void DropCells() { m_bCellsValid = false; }
@@ -379,6 +393,11 @@ private:
   // m_bCellsValid, its objects marked with m_nCellsIndex.
   std::vector<std::vector<ESObject*>> m_Cells;
   bool m_bCellsValid = true;   // an empty scene's lists are whole
+  // The cells a moved object left, its entry still in their lists (a bit a cell, a word a row):
+  // taken out when the list is next read. A page of a few hundred objects a cell dropped the
+  // whole index at each move, rebuilt at the next paint.
+  uint64_t m_LeftRows[kGridSide] = {};
+  unsigned m_nSweepStamp = 0;
   bool m_bRanksValid = true;   // while the cells are: each listed object's rank is in order
   unsigned m_nCellsIndex = 1;
   // The next rank below those given, within a depth (counts down).
@@ -387,6 +406,7 @@ private:
   unsigned m_nDrawStamp = 0;
   int m_nLastDrawn = 0;
   qint64 m_nDrawnIn = 0;
+  qint64 m_nCellsBuilt = 0;
   // Each cell's topmost opaque picture, while known (a cell's own value, kept as pictures come,
   // and forgotten as its objects leave it).
   std::vector<ESObject*> m_CellTop;

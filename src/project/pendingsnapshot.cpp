@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -84,19 +85,15 @@ void PendingSnapshot::Turn() {
   if (m_Step == Step::Shows) {
     // The show enters the rest a share a turn; the snapshot draws what it leaves.
     if (m_pScene->ShowsPending() > 0) {
+      ReadySpare(&turn);  // meanwhile, the first layer the draw may need
       PostTurn();
       return;
     }
     BeginTake();
   }
   if (m_Step == Step::Take && !TakeSome(&turn)) {
-    // Objects shown later enter the order in the show's own turns, unannounced: the walk ends
-    // before they do.
-    if (m_pScene->ShowsPending() == 0) {
-      PostTurn();
-      return;
-    }
-    TakeSome(nullptr);
+    PostTurn();  // objects shown meanwhile end the walk before they enter (ShowsEntering)
+    return;
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
@@ -167,6 +164,13 @@ void PendingSnapshot::OrderChanging() {
     BeginTake();
   }
   if (m_Step == Step::Take)
+    TakeSome(nullptr);
+}
+
+void PendingSnapshot::ShowsEntering() {
+  // Shown after the walk began (before it, the snapshot waits for them): the walk ends before
+  // they enter the order it reads.
+  if (m_pScene && m_Step == Step::Take)
     TakeSome(nullptr);
 }
 
@@ -296,6 +300,7 @@ void PendingSnapshot::SceneStopping() {
     return;
   m_pScene = nullptr;
   m_Order = {};
+  m_Spare = QImage();
   m_nApartBytes = 0;  // what is kept is let go over the next turns
   m_Step = Step::Dropped;
   PostTurn();
@@ -415,10 +420,9 @@ bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRec
   if (m_bDrawnSinceBreak) {
     if (mayWait && m_Layers.size() >= kMostLayers)
       return false;
+    ReadySpare(nullptr);  // what the turns before left of it
     p.end();
-    QImage layer(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    m_Layers.push_back(std::move(layer));
+    m_Layers.push_back(std::exchange(m_Spare, QImage()));
     p.begin(&m_Layers.back());
     p.translate(m_Offset);
     m_bDrawnSinceBreak = false;
@@ -439,6 +443,24 @@ bool PendingSnapshot::PutPicture(QPainter& p, ESTexture* texture, const PanelRec
   return true;
 }
 
+bool PendingSnapshot::ReadySpare(const qxms::TurnStop* turn) {
+  if (m_Spare.isNull()) {
+    m_Spare = QImage(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
+    m_nSpareRows = 0;
+  }
+  constexpr int kRowsABand = 32;
+  const auto line = static_cast<size_t>(m_Spare.bytesPerLine());
+  uchar* bits = m_Spare.bits();
+  while (m_nSpareRows < m_Spare.height()) {
+    if (turn && m_nSpareRows > 0 && turn->hasExpired())
+      return false;
+    const int rows = std::min(kRowsABand, m_Spare.height() - m_nSpareRows);
+    std::memset(bits + line * static_cast<size_t>(m_nSpareRows), 0, line * static_cast<size_t>(rows));  // transparent
+    m_nSpareRows += rows;
+  }
+  return true;
+}
+
 void PendingSnapshot::EndDraw() {
   // The designer's marks over the objects, as the canvas draws them.
   QPainter p(&m_Layers.back());
@@ -448,6 +470,7 @@ void PendingSnapshot::EndDraw() {
   m_pScene->SetOrderWatch(nullptr);
   m_pScene = nullptr;
   m_Order = {};
+  m_Spare = QImage();
   m_bFlatten = false;  // the pictures and layers are put in next
   // Each kept one was put in as the draw passed it.
   for (size_t i = 0; i < m_nAparts && m_nApartsHeld > 0; ++i)

@@ -126,6 +126,9 @@ private:
   // A picture still to come (or come, its holders not yet told) put between the layers at its
   // place; false as DrawObject.
   bool PutPicture(QPainter& p, ESTexture* texture, const PanelRect& placed, const PanelRect& within, bool mayWait);
+  // The next layer made clear a band of rows at a time until `turn` ends (all at once without
+  // it); true once it is ready.
+  bool ReadySpare(const qxms::TurnStop* turn);
   // Puts the pictures so far and the layers over them into the first layer, until `turn` ends,
   // once every one has come; true once done.
   bool FlattenSome(const qxms::TurnStop& turn);
@@ -137,6 +140,7 @@ private:
   bool ComposeSome(const qxms::TurnStop& turn);
   // ESScene::IOrderWatch
   void OrderChanging() override;
+  void ShowsEntering() override;
   void ObjectChanging(ESObject* object) override;
   void SceneStopping() override;
 
@@ -163,6 +167,11 @@ private:
   bool m_bFlatten = false;  // the draw waits for the layers to be put in one
   size_t m_nMostLayers = 1;
   std::vector<QImage> m_Layers;
+  // The next layer, made clear a share a turn while the page is still entering (a page-sized
+  // layer's new memory cost the draw's first turn 13 ms of faults), and its rows clear so far;
+  // what is left of it is made when the draw needs it.
+  QImage m_Spare;
+  int m_nSpareRows = 0;
   // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.
   std::deque<Picture> m_Pictures;
   QPoint m_Offset;

@@ -954,4 +954,71 @@ TEST(RenderScene, TheDamageIsTakenInPiecesThatCoverIt) {
     EXPECT_TRUE(r.left >= 38 && r.top >= 38 && r.right <= 622 && r.bottom <= 322);
 }
 
+
+// Objects moved over crowded cells (hundreds an object's cells, past what a move searches):
+// the cells' lists are not built again after a move, whatever it crosses, and what the paints
+// of the damage draw over the page kept is the whole draw. Objects that move away and back
+// within one paint, and objects gone after they moved, leave nothing behind in the lists.
+TEST(RenderScene, MovesOverCrowdedCellsKeepTheIndexAndThePage) {
+  RenderHarness h;
+  std::vector<std::unique_ptr<CElement>> elements;
+  SeededDraws next(1487);
+  std::vector<PanelRect> home;
+  for (int i = 0; i < 600; ++i) {
+    const PanelRect r{next(120), next(90), 0, 0};
+    home.push_back({r.left, r.top, r.left + 24, r.top + 16});
+    elements.push_back(i % 2 ? h.Make("graphic", kGraphic, r.left, r.top, 24, 16, 1 + next(3), "G")
+                             : h.Make("text", kText, r.left, r.top, 24, 16, 1 + next(3), "E"));
+  }
+  const PanelRect view{0, 0, 2048, 2048};
+  QImage page(400, 300, QImage::Format_ARGB32_Premultiplied);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    h.scene.DrawIn(p, view, 1.0f, {view});
+  }
+  h.scene.ClearDamage();
+  qint64 built = h.scene.CellsBuilt();
+  for (int step = 0; step < 24; ++step) {
+    for (int n = 0; n < 30; ++n) {
+      const auto i = static_cast<size_t>(next(static_cast<unsigned>(elements.size())));
+      if (!elements[i])
+        continue;
+      ESObject* o = RenderHarness::Object(elements[i].get());
+      const auto to = [&](int dx, int dy) {
+        o->SetRect(home[i].MoveEdges(dx, dy, dx, dy), kFullClipRect, PanelPoint{});
+      };
+      const int dx = next(81) - 40, dy = next(61) - 30;
+      to(dx, dy);
+      if (n % 3 == 0) {  // away and back again before the next paint
+        to(0, 0);
+        to(dx, dy);
+      }
+      if (step % 4 == 3 && n % 5 == 0)
+        elements[i].reset();  // gone after its moves
+    }
+    {
+      // As the canvas draws what changed: its background again, then the objects there.
+      QPainter p(&page);
+      QRegion clip;
+      for (const PanelRect& r : h.scene.DamageRects())
+        clip += QRect(r.left, r.top, r.Width(), r.Height());
+      p.setClipRegion(clip);
+      p.fillRect(clip.boundingRect(), Qt::white);
+      h.scene.DrawIn(p, view, 1.0f, h.scene.DamageRects());
+    }
+    h.scene.ClearDamage();
+    QImage whole(400, 300, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::white);
+    {
+      QPainter p(&whole);
+      h.scene.Draw(p, view, 1.0f);
+    }
+    ASSERT_TRUE(page == whole) << "step " << step;
+    if (step % 4 != 3)  // an object gone from a long list may have the lists built again
+      ASSERT_EQ(h.scene.CellsBuilt(), built) << "step " << step;
+    built = h.scene.CellsBuilt();
+  }
+}
+
 }  // namespace

@@ -976,6 +976,62 @@ TEST_F(PageOfPictures, ObjectsChangedBeforeTheWalkOfTheOrderReachesThemCostOnlyT
   EXPECT_TRUE(left.page == alone.page) << "the page asked";
 }
 
+// Objects shown after a snapshot was asked are not in it, however they enter the order: here a
+// bulk show in the pass that asks it (past a turn's shows, so queued unannounced) after a move
+// began its walk of the order, entered by a click's look at the page before the walk's first
+// turn. The snapshot is the page asked: the moved object where it was, the later ones absent.
+TEST(PageShownOverTurns, ObjectsShownAfterASnapshotWasAskedAreNotInIt) {
+  RenderHarness h;
+  const std::string fill = R"({"value":"","c_type":"none","flags":3,"radius":0,"n_corners":4,"fl_color":"C03020FF",)"
+                           R"("points":[{"x":0,"y":0},{"x":40,"y":0},{"x":40,"y":30},{"x":0,"y":30}]})";
+  constexpr int kFirst = 100, kLater = 30;
+  constexpr int kCount = kFirst + ESScene::kShowsAtOnce + kLater;
+  std::vector<std::unique_ptr<CElement>> elements;
+  for (int i = 0; i < kCount; ++i) {
+    const bool later = i >= kFirst + ESScene::kShowsAtOnce;
+    elements.push_back(h.Make("graphic", fill, 10 + (i * 37) % 900, 10 + (i * 53) % 600, later ? 60 : 20,
+                              later ? 40 : 14, later ? 5 : 1 + i % 3, "G"));
+    if (i % 1000 == 999)
+      QCoreApplication::processEvents();  // a turn's shows at a time
+  }
+  TurnUntil([&] { return h.scene.ShowsPending() == 0; });
+  const auto object = [&](int i) { return RenderHarness::Object(elements[static_cast<size_t>(i)].get()); };
+  for (int i = kFirst; i < kCount; ++i)
+    object(i)->Hide();
+  QCoreApplication::processEvents();  // a new turn: its shows enter at once
+  const auto snapshot = [&](const std::function<void()>& before, const std::function<void()>& rightAfter) {
+    before();
+    QImage base(kLandscapePage.right + 2, kLandscapePage.bottom + 2, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::white);
+    bool ready = false;
+    PendingSnapshot taken(h.scene, base, QPoint(kLandscapePage.left, kLandscapePage.top), [&] { ready = true; });
+    rightAfter();
+    TurnUntil([&] { return ready; });
+    return taken.Page();
+  };
+  const PanelRect was = object(0)->GetElement()->GetDisplayRect();
+  const QImage page = snapshot(
+      [&] {
+        // In the pass that asks it: a turn's shows entered at once.
+        for (int i = kFirst; i < kFirst + ESScene::kShowsAtOnce; ++i)
+          object(i)->Show(2);
+      },
+      [&] {
+        // A move begins the walk; the bulk show after it is queued.
+        object(0)->SetRect(was.MoveEdges(200, 0, 200, 0), kFullClipRect, PanelPoint{});
+        for (int i = kFirst + ESScene::kShowsAtOnce; i < kCount; ++i)
+          object(i)->Show(2);
+        ASSERT_EQ(h.scene.ShowsPending(), kLater) << "queued, past the turn's shows";
+        h.scene.FinishShows();  // as a click's look at the page does
+      });
+  for (int i = kFirst + ESScene::kShowsAtOnce; i < kCount; ++i)
+    object(i)->Hide();
+  object(0)->SetRect(was, kFullClipRect, PanelPoint{});
+  QCoreApplication::processEvents();
+  const QImage asked = snapshot([] {}, [] {});
+  EXPECT_TRUE(page == asked) << "the page asked";
+}
+
 // Every picture of a page moved, then hidden, while its snapshot is drawn over turns: each is
 // kept as it was drawn (its image shared, its place), never drawn at once, however many (as
 // pixels they would pass the bound kept for texts and shapes twice over); the page is the one
