@@ -202,6 +202,12 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     if (object->PlaceIn(kView, apart.placed, apart.within)) {
       apart.coming = texture;
       texture->AddRef();
+      // Wanted until put in, whatever its object shows meanwhile (a decode nobody wants is
+      // dropped); its image kept from its end until then.
+      texture->Hold(&apart, [&apart] {
+        if (apart.coming && apart.coming->HasImage() && !std::exchange(apart.comingKept, true))
+          apart.coming->Keep();
+      });
     }
     return;
   }
@@ -290,8 +296,12 @@ void PendingSnapshot::LetGoApart(Apart& apart) {
     texture->Unkeep();
     m_pCache->ReleaseTexture(texture);
   }
-  if (ESTexture* coming = std::exchange(apart.coming, nullptr); coming && !m_CacheAlive.expired())
+  if (ESTexture* coming = std::exchange(apart.coming, nullptr); coming && !m_CacheAlive.expired()) {
+    coming->Unhold(&apart);
+    if (std::exchange(apart.comingKept, false))
+      coming->Unkeep();
     m_pCache->ReleaseTexture(coming);
+  }
 }
 
 void PendingSnapshot::SceneStopping() {

@@ -94,8 +94,12 @@ private:
     QImage picture;                // the texture's image as it was, shared
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
-    ESTexture* coming = nullptr;  // a picture still to come, referenced until put in
-    PanelRect placed, within;     // where it is put (as Picture's)
+    // A picture still to come, referenced and its decode held (ESTexture::Hold) until put in:
+    // its object may stop wanting it meanwhile. Come before the draw reaches it, its image is
+    // kept (ESTexture::Keep) until then.
+    ESTexture* coming = nullptr;
+    bool comingKept = false;
+    PanelRect placed, within;  // where it is put (as Picture's)
     bool held = false;            // not yet let go
   };
   // The objects kept, in the order they were kept, in blocks that never move, found by their

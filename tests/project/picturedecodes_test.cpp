@@ -1224,6 +1224,102 @@ TEST_F(PageOfPictures, PicturesToComeMovedBeforeTheDrawReachesThemCostOnlyThemse
   EXPECT_TRUE(moved.page == whole.page) << "the page asked";
 }
 
+// A picture still to come, kept as it was before the snapshot's draw reaches it, while its object
+// shows another picture, is hidden or goes: its decode, queued right behind the last of those the
+// draw waits for at the layers' bound, is dropped as soon as that one begins unless the kept one
+// still wants it; the snapshot has the picture, in its place, and ends.
+TEST_F(PageOfPictures, APictureToComeKeptBeforeTheDrawReachesItComesWhenItsObjectChangesOrGoes) {
+  // A run of pictures, one for each worker, sharing a layer, then pictures each under a text:
+  // the draw meets the layers' bound at `target`, the rest of the run still queued behind the
+  // first decodes.
+  const int run = PictureDecodes::Workers();
+  const int target = run + static_cast<int>(PendingSnapshot::kMostLayers) - 2;
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture, text;
+  for (const Json::Value& e : page["elements"])
+    (e["type"].asString() == "image" ? picture : text) = e;
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_FALSE(text.isNull());
+  const auto placeOf = [](int i) {
+    const int x = 20 + (i % 12) * 80, y = 100 + (i / 12) * 100;
+    return PanelRect{x, y, x + 60, y + 60};
+  };
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i <= target; ++i) {
+    const QString name = QStringLiteral("kept%1.jpg").arg(i);
+    QFile file(home.Path() + "res/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ProgressiveJpeg({kSide, kSide}, ColourOf(i % kPictures)));
+    const PanelRect r = placeOf(i);
+    Json::Value p = picture;
+    p["name"] = "Kept" + std::to_string(i);
+    p["body"]["value"] = name.toStdString();
+    p["x"] = r.left;
+    p["y"] = r.top;
+    p["width"] = r.Width();
+    p["height"] = r.Height();
+    p["depth"] = 2 + 2 * i;
+    elements.append(p);
+    if (i < run - 1)
+      continue;
+    Json::Value t = text;
+    t["name"] = "Over" + std::to_string(i);
+    t["body"]["value"] = "x";
+    t["x"] = r.left;
+    t["y"] = r.top;
+    t["width"] = 20;
+    t["height"] = 15;
+    t["depth"] = 3 + 2 * i;
+    elements.append(t);
+  }
+  page["elements"] = elements;
+  const struct {
+    const char* what;
+    std::function<void(ESObject*)> act;
+  } cases[] = {
+      {"left as it is", [](ESObject*) {}},
+      {"another picture shown", [](ESObject* o) { o->SetImage(QStringLiteral("heavy0.jpg")); }},
+      {"hidden", [](ESObject* o) { o->Hide(); }},
+      {"deleted", [](ESObject* o) { o->GetElement()->RemoveFromParent().reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A panel of its own, whose pictures the store holds none of yet.
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    ASSERT_EQ(canvasHost.cache.Count(), 0);
+    ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+    std::optional<Gate> gate;
+    gate.emplace();
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    ESScene& scene = shown->Scene();
+    TurnUntil([&] { return scene.ShowsPending() == 0; });
+    std::vector<ESObject*> pictures;
+    for (ESObject* o : scene.DepthOrder())
+      if (o->GetKind() == ESObject::kImage)
+        pictures.push_back(o);
+    ASSERT_EQ(static_cast<int>(pictures.size()), target + 1);
+    // Every picture asked, in the page's order (the queue's).
+    TurnUntil([&] {
+      return std::all_of(pictures.begin(), pictures.end(), [](ESObject* o) { return o->GetTexture()->DecodePending(); });
+    });
+    ESObject* changed = pictures[static_cast<size_t>(target)];
+    ESTexture* coming = changed->GetTexture();
+    const DrawnSnapshot snapshot = DrawSnapshot(scene, [&] {
+      ASSERT_TRUE(coming->DecodePending());
+      c.act(changed);
+      gate.reset();
+    });
+    EXPECT_TRUE(Near(At(snapshot.page, placeOf(target)), ColourOf(target % kPictures)))
+        << "the picture asked, " << At(snapshot.page, placeOf(target)).name().toStdString();
+    EXPECT_TRUE(Near(At(snapshot.page, placeOf(0)), ColourOf(0)));
+    EXPECT_EQ(snapshot.mostLayers, PendingSnapshot::kMostLayers) << "the draw waited at the bound";
+    EXPECT_EQ(snapshot.drawsAtOnce, 0);
+    WaitForPictures(canvasHost.cache);
+  }
+}
+
 // Texts and shapes changed before the snapshot's draw reaches them, among pictures still to come
 // (each under a text and a shape of its own), their bitmaps together past the bound: each is kept
 // as a copy of its body and costs the change only itself (never the rest of the order drawn at
