@@ -7,8 +7,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 struct Summary {
   double min, median, max;
@@ -82,3 +86,32 @@ inline bool RunFigureChild(const QStringList& arguments, int count, int waitMs, 
   }
   return false;
 }
+
+// Processes that only spin, beside a bench's work, ended when this goes.
+class BusyLoops {
+public:
+  explicit BusyLoops(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (volatile unsigned long n = 0;; n = n + 1) {
+        }
+      }
+      if (pid > 0)
+        m_Loops.push_back(pid);
+    }
+  }
+  ~BusyLoops() { End(); }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+  void End() {
+    for (const pid_t pid : m_Loops) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    m_Loops.clear();
+  }
+
+private:
+  std::vector<pid_t> m_Loops;
+};

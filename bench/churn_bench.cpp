@@ -225,16 +225,7 @@ void Runs(const QString& home, int runs, int count, int moved, int busy) {
     std::printf("the page was not made\n");
     return;
   }
-  std::vector<pid_t> loops;
-  for (int i = 0; i < busy; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      for (volatile unsigned long n = 0;; n = n + 1) {
-      }
-    }
-    if (pid > 0)
-      loops.push_back(pid);
-  }
+  BusyLoops loops(busy);
   const char* beside = busy > 0 ? "beside busy loops" : "quiet";
   {
     FakeDeviceHost deviceHost;
@@ -321,10 +312,7 @@ void Runs(const QString& home, int runs, int count, int moved, int busy) {
     view.SetProject(nullptr);
     TurnUntil([&] { return !host.cache.DecodesPending(); }, 10000);
   }
-  for (const pid_t pid : loops) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  loops.End();
 }
 
 }  // namespace

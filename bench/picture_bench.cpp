@@ -1451,16 +1451,7 @@ void BesideBusyLoops(int runs, const QString& folder) {
   e["y"] = 10;
   e["width"] = 1000;
   e["height"] = 750;
-  std::vector<pid_t> loops;
-  for (int i = 0; i < busy; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      for (volatile unsigned long n = 0;; n = n + 1) {
-      }
-    }
-    if (pid > 0)
-      loops.push_back(pid);
-  }
+  BusyLoops loops(busy);
   std::vector<double> shownMs, decodeCpu, longest;
   for (int r = 0; r < runs; ++r) {
     BenchCanvas canvas;
@@ -1480,10 +1471,7 @@ void BesideBusyLoops(int runs, const QString& folder) {
                 r + 1, busy, s.shownMs, decodeCpu.back(), s.longestMs, s.longestCpuMs, s.built, s.pictures);
     std::fflush(stdout);
   }
-  for (const pid_t pid : loops) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  loops.End();
   if (shownMs.empty())
     return;
   const Summary t = Summarise(shownMs), c = Summarise(decodeCpu), l = Summarise(longest);
