@@ -31,6 +31,7 @@
 #include "project/esstring.h"
 #include "project/pendingsnapshot.h"
 #include "project/projectload.h"
+#include "goldenimage.h"
 #include "renderharness.h"
 
 #include <QApplication>
@@ -1421,7 +1422,9 @@ TEST_F(PageOfPictures, TextsAndShapesChangedBeforeTheDrawReachesThemCostOnlyThem
   TurnUntil([&] { return !view.PicturesPending(); });
   change(0, 0, rectangle);
   const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
-  EXPECT_TRUE(changed.page == whole.page) << "the page asked";
+  // Within the rasteriser's rounding: the half-transparent shapes are merged into the layers at
+  // points that depend on when the decodes end.
+  EXPECT_EQ(golden::CountDifferences(changed.page, whole.page, "the page asked"), 0);
   change(30, 20, triangle);
   EXPECT_FALSE(DrawSnapshot(shown->Scene(), [] {}, 0).page == whole.page) << "the change shows";
 }
@@ -1578,6 +1581,10 @@ TEST_F(PageOfPictures, APageThatWentKeepsTheDecodesUnderWayAndDropsTheQueuedOnes
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
   PictureDecodes& decodes = canvasHost.cache.Decodes();
   EXPECT_EQ(decodes.Pending(), kPictures);
+  // A decode counts the largest file until its read tells its size, and what that frees begins
+  // more: the decodes under way are known once each has read and waits at the gate.
+  while (gate.Asked() < decodes.Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_LE(decodes.BytesInFlight(), PictureDecodes::kBytesInFlight);
   const qint64 each = PictureDecodes::DecodeCost(QFileInfo(home.Path() + "res/heavy0.jpg").size());
   EXPECT_LE(decodes.Running(), std::max<qint64>(1, PictureDecodes::kBytesInFlight / each));
